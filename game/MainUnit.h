@@ -1,0 +1,110 @@
+#pragma once
+// The game window: the whole game state and the handlers that drive it.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Random.h"
+#include "media/Geometry.h"
+#include "media/Media.h"
+
+namespace kloss {
+
+class Sprite;
+
+// GameState values; 2 and 4 are not used.
+constexpr int32_t gsMenu = 0;
+constexpr int32_t gsPlaying = 1;
+constexpr int32_t gsLoading = 3;
+constexpr int32_t gsServing = 5;
+
+// Bits of BallDirection. Changed only by adding and subtracting these values (mod 256).
+constexpr uint8_t dirUp = 1;
+constexpr uint8_t dirDown = 2;
+constexpr uint8_t dirRight = 4;
+constexpr uint8_t dirLeft = 8;
+
+// Side bits returned by the brick test.
+constexpr uint8_t sideTop = 1;
+constexpr uint8_t sideBottom = 2;
+constexpr uint8_t sideRight = 4;
+constexpr uint8_t sideLeft = 8;
+
+constexpr int kBrickRows = 7;
+constexpr int kBrickColumns = 15;
+
+struct TBrick {
+  int32_t X = 0;
+  int32_t Y = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Kind = 0;
+  uint8_t Strength = 0;  // hits still needed; 0 = no brick
+};
+
+using BrickGrid = std::array<std::array<TBrick, kBrickColumns>, kBrickRows>;
+
+// Physics helpers that need no window state.
+uint8_t BounceDirection(uint8_t direction, uint8_t sides);
+void MoveBall(int32_t& BallX, int32_t& BallY, uint8_t direction, uint8_t stepX, uint8_t stepY);
+
+class TForm1 : public WindowEvents {
+ public:
+  explicit TForm1(Media& dd) : DD(dd) {}
+
+  // Window components ("DD", "DXTimer", "Ljudet", "SoundFX" live behind the media layer).
+  Media& DD;
+
+  // Sprite surfaces, owned through DD; empty outside DDInitializeSurface..DDFinalizeSurface.
+  Sprite* BatSurface = nullptr;
+  Sprite* BallSurface = nullptr;
+  Sprite* LogoSurface = nullptr;
+  Sprite* Brick1Surface = nullptr;
+  Sprite* Brick2Surface = nullptr;
+  Sprite* Brick3Surface = nullptr;
+  Sprite* BottomSurface = nullptr;
+
+  // Game state.
+  int32_t BallSpeedX = 0;
+  int32_t BallSpeedY = 0;
+  uint8_t BallDirection = 0;
+  int32_t BallX = 0;  // ball centre; BallX and BallY form one point
+  int32_t BallY = 0;
+  int32_t BatX = 0;
+  BrickGrid Bricks{};
+  int32_t BrickCount = 0;
+  int32_t BricksLeft = 0;
+  std::vector<std::string> LevelFiles;
+  int32_t LevelIndex = 0;
+  int32_t GameState = gsMenu;
+  bool RandomLevel = false;
+  Random LevelRandom;
+
+  // Start-up, shut-down and display events.
+  void FormCreate() override;
+  void FormDestroy() override;
+  void DDInitialize() override;
+  void DDInitializeSurface() override;
+  void DDRestoreSurface() override;
+  void DDFinalizeSurface() override;
+
+  // Ball movement and collision.
+  bool CollisionStep(const Sprite* ballSurface, Media& display, Rect bat, int32_t& ballSpeedX,
+                     int32_t& ballX, int32_t& ballY, uint8_t& ballDirection);
+  uint8_t BrickHitSides(Rect ball, Rect brick) const;
+
+  // Levels.
+  void FindLevelFiles();
+  void InitieraNyttSpel(const std::string& fileName);
+  void DrawBricks(Media& display);
+  void ShowStatusText(const std::string& text);
+  void PumpingDelay(uint32_t milliseconds);
+
+  // Frame tick and input.
+  void DXTimerTimer(int lagCount) override;
+  void FormKeyPress(char& key) override;
+  void DDMouseUp(MouseButton button, int x, int y) override;
+};
+
+}  // namespace kloss

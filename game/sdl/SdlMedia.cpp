@@ -1,0 +1,1 @@
+// SDL implementation of the window components (to come).
