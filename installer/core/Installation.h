@@ -1,0 +1,58 @@
+#pragma once
+// The installation run when the user confirms: folders, copies, shortcut, report.
+#include <string>
+#include <vector>
+
+#include "Script.h"
+
+namespace inst {
+
+class InstallUi {
+ public:
+  virtual ~InstallUi() = default;
+  // A modal box with one OK button; returns when it is closed.
+  virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
+};
+
+struct InstallRequest {
+  std::string InstallerFolder;  // where the sources are, without trailing '/'
+  std::string InstallDir;
+  std::string MenuDir;
+  std::vector<TCopyFile> CopyFiles;
+  std::string ShortcutName;
+  std::string ShortcutFile;
+};
+
+struct InstallOutcome {
+  bool FolderFailure = false;
+  bool MenuFailure = false;
+  bool CopyFailure = false;
+  bool ShortcutMade = false;
+  bool AnyFailure() const { return FolderFailure || MenuFailure || CopyFailure || !ShortcutMade; }
+};
+
+// Box texts, exactly as the user sees them.
+inline constexpr const char* kCopyWarningCaption = "Varning";
+inline constexpr const char* kCopyWarningText = "Det gick inte att installera filen: ";
+inline constexpr const char* kErrorCaption = "Fel";
+inline constexpr const char* kFolderFailureText =
+    "Det blev något fel när programmets katalog skulle skapas i ";
+inline constexpr const char* kMenuFailureText = "Kunde inte skapa programmets katalog på Startmenyn";
+inline constexpr const char* kCopyFailureText =
+    "En eller flera av filerna kunde inte kopieras! Detta är inte bra, kanske är "
+    "destinationsfilen skrivskyddad!";
+inline constexpr const char* kShortcutFailureText =
+    "Det gick inte att skapa en genväg på Start-Menyn!";
+
+// Creates the folders, copies every entry (a "Varning" box per failure), writes the
+// shortcut when no copy failed and shows the one "Fel" box when anything failed.
+InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui);
+
+// True when installerFolder/source is an existing regular file. A source that is
+// absolute or has a ".." part is never present, so nothing outside the folder is copied.
+bool SourcePresent(const std::string& installerFolder, const std::string& source);
+
+// The "Fel" text for an outcome (empty when nothing failed).
+std::string ErrorReport(const InstallOutcome& outcome, const std::string& installDir);
+
+}  // namespace inst

@@ -1,0 +1,31 @@
+#pragma once
+// Reader for INI ("profile") files with the rules installers written for the
+// Windows profile reader rely on. The file is opened afresh at every call and
+// never written; a missing or unreadable file reads as empty.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace inst {
+
+// Longest value returned (the classic reader's 2048-byte buffer with its zero).
+inline constexpr std::size_t kMaxValueLength = 2047;
+// Room for the key names of a listed section, each with a zero byte, plus the closing zero.
+inline constexpr std::size_t kKeyListBytes = 16384;
+
+// Value of key in section, or def (without its trailing blanks) when the file,
+// section or key is missing. Names match without regard to ASCII case.
+std::string GetProfileString(const std::string& file, const std::string& section,
+                             const std::string& key, const std::string& def);
+
+// Every key of the section as "key=value", in file order; each value is looked up
+// by its key name, so a duplicate key repeats the first one's value.
+std::vector<std::string> GetProfileSection(const std::string& file, const std::string& section);
+
+// The same rules over text already in memory (for tests and the fuzz target).
+std::string ProfileStringFromText(const std::string& text, const std::string& section,
+                                  const std::string& key, const std::string& def);
+std::vector<std::string> ProfileSectionFromText(const std::string& text,
+                                                const std::string& section);
+
+}  // namespace inst
