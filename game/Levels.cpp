@@ -1,11 +1,121 @@
+// Level set-up with its status screens and waits, the level list, and the brick drawing.
+#include <string>
+
+#include "LevelFile.h"
 #include "MainUnit.h"
+#include "media/Sprite.h"
 
 namespace kloss {
 
-void TForm1::FindLevelFiles() {}
-void TForm1::InitieraNyttSpel(const std::string&) {}
-void TForm1::DrawBricks(Media&) {}
-void TForm1::ShowStatusText(const std::string&) {}
-void TForm1::PumpingDelay(uint32_t) {}
+namespace {
+
+constexpr uint32_t kFirstScreenMs = 3000;
+constexpr uint32_t kSecondScreenMs = 1000;
+constexpr uint32_t kWaitSliceMs = 33;
+
+TBrick BrickAt(int row, int column, int32_t value) {
+  TBrick brick;
+  brick.X = 15 + 40 * column;
+  brick.Y = 15 + 20 * row;
+  brick.Width = 40;
+  brick.Height = 20;
+  brick.Kind = value;
+  brick.Strength = static_cast<uint8_t>(value);
+  return brick;
+}
+
+}  // namespace
+
+void TForm1::FindLevelFiles() { LevelFiles = ListLevelFiles(DD.ProgramFolder()); }
+
+void TForm1::InitieraNyttSpel(const std::string& fileName) {
+  // A key handled during a wait may start another set-up or end the program; keep our own copy.
+  const std::string name = fileName;
+  GameState = gsLoading;
+  BrickCount = 0;
+  BricksLeft = 0;
+
+  if (name.empty()) {
+    ShowStatusText("Genererar nivå, vänta...");
+    for (int r = 0; r < kBrickRows; ++r) {
+      for (int c = 0; c < kBrickColumns; ++c) {
+        const auto value = static_cast<int32_t>(LevelRandom.Below(4));
+        Bricks[r][c] = BrickAt(r, c, value);
+        if (value != 0) ++BrickCount;
+      }
+    }
+    BricksLeft = BrickCount;
+    PumpingDelay(kFirstScreenMs);
+    ShowStatusText("Banan generad, initierar...");
+  } else {
+    // Read the whole file before touching the grid, so a bad file leaves the old level intact.
+    const std::optional<LevelCells> cells = ReadLevelFile(DD.ProgramFolder() + name);
+    if (!cells) {
+      LevelSetUpFailed();
+      return;
+    }
+    ShowStatusText("Laddar nivå " + std::to_string(static_cast<int64_t>(LevelIndex) + 1) + ", vänta...");
+    for (int r = 0; r < kBrickRows; ++r) {
+      for (int c = 0; c < kBrickColumns; ++c) {
+        const int32_t value = (*cells)[r][c];
+        Bricks[r][c] = BrickAt(r, c, value);
+        if (value != 0) ++BrickCount;
+      }
+    }
+    BricksLeft = BrickCount;
+    PumpingDelay(kFirstScreenMs);
+    ShowStatusText("Banan laddad, initierar...");
+  }
+  PumpingDelay(kSecondScreenMs);
+  DD.PlaySoundEffect("Intro", false);
+  GameState = gsServing;
+}
+
+void TForm1::LevelSetUpFailed() {
+  ShowStatusText("Fel vid laddning!");
+  PumpingDelay(kFirstScreenMs);
+  GameState = gsMenu;
+}
+
+void TForm1::ShowStatusText(const std::string& text) {
+  if (!DD.DisplayReady()) return;
+  Canvas& canvas = DD.BackBufferCanvas();
+  canvas.SetBrushColor(Rgb{0, 0, 0});
+  canvas.SetBrushStyle(BrushStyle::Solid);
+  canvas.FillRect(Rect{0, 0, DD.DisplayWidth(), DD.DisplayHeight()});
+  canvas.SetBrushStyle(BrushStyle::Clear);
+  canvas.SetFontName("Arial");
+  canvas.SetFontHeight(48);
+  canvas.SetFontColor(Rgb{0, 255, 0});
+  canvas.SetFontBold(true);
+  canvas.TextOut(20, 200, text);
+  DD.ReleaseCanvas();
+  DD.PresentFrame();
+}
+
+void TForm1::PumpingDelay(uint32_t milliseconds) {
+  const uint32_t start = DD.GetTickCount();
+  // Unsigned difference: correct across the wrap of the millisecond counter.
+  do {
+    DD.Sleep(kWaitSliceMs);
+    DD.ProcessMessages();
+  } while (DD.GetTickCount() - start <= milliseconds);
+}
+
+void TForm1::DrawBricks(Media& display) {
+  const Rect source = SpriteRect(Brick1Surface);
+  for (const auto& row : Bricks) {
+    for (const auto& brick : row) {
+      const Sprite* sprite = nullptr;
+      switch (brick.Strength) {
+        case 1: sprite = Brick1Surface; break;
+        case 2: sprite = Brick2Surface; break;
+        case 3: sprite = Brick3Surface; break;
+        default: continue;  // empty, or hidden until hits bring it down to 3
+      }
+      display.DrawSprite(brick.X, brick.Y, source, sprite, false);
+    }
+  }
+}
 
 }  // namespace kloss

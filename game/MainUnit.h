@@ -100,11 +100,18 @@ class TForm1 : public WindowEvents {
   void DrawBricks(Media& display);
   void ShowStatusText(const std::string& text);
   void PumpingDelay(uint32_t milliseconds);
+  // The one failure path of a set-up: error screen, wait, back to the menu.
+  void LevelSetUpFailed();
 
   // Frame tick and input.
   void DXTimerTimer(int lagCount) override;
   void FormKeyPress(char& key) override;
   void DDMouseUp(MouseButton button, int x, int y) override;
+  // The screens a tick draws, one per game state.
+  void DrawMenuScreen();
+  void DrawServingScreen();
+  void DrawPlayingScreen();
+  void DrawBrickCounter();
 };
 
 }  // namespace kloss
