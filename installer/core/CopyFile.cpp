@@ -1,4 +1,134 @@
 #include "CopyFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
 namespace inst {
-bool CopyFileReplacing(const std::string&, const std::string&, const CopyHooks&) { return false; }
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Close(); }
+  int get() const { return fd_; }
+  bool Close() {
+    if (fd_ < 0) return true;
+    int r = ::close(fd_);
+    fd_ = -1;
+    return r == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Large requests: the kernel copy call moves data without a round trip through us.
+constexpr std::size_t kKernelChunk = std::size_t{1} << 30;
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
+// Copies everything from in to out; false on any error or at the test seam's limit.
+bool CopyData(int in, int out, const CopyHooks& hooks) {
+  int64_t written = 0;
+  auto allowed = [&](std::size_t want) -> std::size_t {
+    if (hooks.FailAfterBytes < 0) return want;
+    int64_t left = hooks.FailAfterBytes - written;
+    return left <= 0 ? 0 : static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(want)));
+  };
+  bool kernel = true;
+  std::vector<char> buf;
+  for (;;) {
+    std::size_t want = allowed(kernel ? kKernelChunk : kBufferBytes);
+    if (want == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    if (kernel) {
+      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
+      if (n > 0) {
+        written += n;
+        continue;
+      }
+      if (n == 0) {
+        // Some file systems report 0 where they cannot copy; make sure by reading.
+        if (written > 0) return true;
+        kernel = false;
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (written == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                           errno == EOPNOTSUPP || errno == EPERM || errno == EBADF)) {
+        kernel = false;
+        continue;
+      }
+      return false;
+    }
+    if (buf.empty()) buf.resize(kBufferBytes);
+    ssize_t n = ::read(in, buf.data(), std::min(want, buf.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += w;
+    }
+    written += n;
+  }
+}
+
+bool ReadOnly(const std::string& target, const struct stat& st) {
+  if (!(st.st_mode & S_IWUSR)) return true;
+  return ::access(target.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
+}  // namespace
+
+bool CopyFileReplacing(const std::string& source, const std::string& target,
+                       const CopyHooks& hooks) {
+  std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  if (slash != std::string::npos && slash + 1 == target.size()) return false;  // names a folder
+
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return false;
+  struct stat src {};
+  if (::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
+
+  struct stat old {};
+  if (::lstat(target.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return false;
+    // A link is replaced by the file; its own permissions say nothing.
+    if (!S_ISLNK(old.st_mode) && ReadOnly(target, old)) return false;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+
+  std::string temp = folder + ".kloss-copy-XXXXXX";
+  Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+  if (out.get() < 0) return false;
+  bool ok = CopyData(in.get(), out.get(), hooks) &&
+            ::fchmod(out.get(), src.st_mode & 0777) == 0 && ::fsync(out.get()) == 0;
+  ok = out.Close() && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+  }
+  return ok;
+}
+
 }  // namespace inst

@@ -1,9 +1,308 @@
 #include "Profile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
 namespace inst {
-std::string ProfileStringFromText(const std::string&, const std::string&, const std::string&,
-                                  const std::string& def) { return def; }
-std::vector<std::string> ProfileSectionFromText(const std::string&, const std::string&) { return {}; }
-std::string GetProfileString(const std::string&, const std::string&, const std::string&,
-                             const std::string& def) { return def; }
-std::vector<std::string> GetProfileSection(const std::string&, const std::string&) { return {}; }
+namespace {
+
+// Bytes of one line that are kept; the rest of a longer line is dropped, which
+// keeps memory bounded while every value still gets its full 2047 characters.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::size_t Read(char* buf, std::size_t n) = 0;
+  virtual void Rewind() = 0;
+};
+
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(std::FILE* f) : f_(f) {}
+  ~FileSource() override { std::fclose(f_); }
+  std::size_t Read(char* buf, std::size_t n) override { return std::fread(buf, 1, n, f_); }
+  void Rewind() override { std::rewind(f_); }
+
+ private:
+  std::FILE* f_;
+};
+
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(const std::string& text) : text_(text) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    std::size_t k = std::min(n, text_.size() - pos_);
+    std::memcpy(buf, text_.data() + pos_, k);
+    pos_ += k;
+    return k;
+  }
+  void Rewind() override { pos_ = 0; }
+
+ private:
+  const std::string& text_;
+  std::size_t pos_ = 0;
+};
+
+// Streaming UTF-8 check (no overlong forms, no surrogates, nothing past U+10FFFF).
+class Utf8Check {
+ public:
+  void Feed(unsigned char b) {
+    if (!valid_) return;
+    if (need_ == 0) {
+      if (b < 0x80) return;
+      if (b >= 0xC2 && b <= 0xDF) { need_ = 1; lo_ = 0x80; hi_ = 0xBF; }
+      else if (b == 0xE0) { need_ = 2; lo_ = 0xA0; hi_ = 0xBF; }
+      else if (b == 0xED) { need_ = 2; lo_ = 0x80; hi_ = 0x9F; }
+      else if (b >= 0xE1 && b <= 0xEF) { need_ = 2; lo_ = 0x80; hi_ = 0xBF; }
+      else if (b == 0xF0) { need_ = 3; lo_ = 0x90; hi_ = 0xBF; }
+      else if (b >= 0xF1 && b <= 0xF3) { need_ = 3; lo_ = 0x80; hi_ = 0xBF; }
+      else if (b == 0xF4) { need_ = 3; lo_ = 0x80; hi_ = 0x8F; }
+      else valid_ = false;
+      return;
+    }
+    if (b < lo_ || b > hi_) { valid_ = false; return; }
+    --need_;
+    lo_ = 0x80;
+    hi_ = 0xBF;
+  }
+  bool Valid() const { return valid_ && need_ == 0; }
+  bool Failed() const { return !valid_; }
+
+ private:
+  bool valid_ = true;
+  int need_ = 0;
+  unsigned char lo_ = 0x80, hi_ = 0xBF;
+};
+
+// Code points of 0x80..0x9F in code page 1252; the five unassigned bytes map to
+// the C1 control of the same number, as the Windows converter does.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string Cp1252ToUtf8(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 2);
+  for (char ch : s) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) out += ch;
+    else if (b < 0xA0) AppendUtf8(out, kCp1252High[b - 0x80]);
+    else AppendUtf8(out, b);
+  }
+  return out;
+}
+
+// First n characters of a valid UTF-8 text.
+std::string Utf8Prefix(const std::string& s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return s.substr(0, i);
+}
+
+// Case-insensitive form of a UTF-8 name: ASCII and the Latin-1 letters.
+std::string Fold(const std::string& s) {
+  std::string out = s;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto b = static_cast<unsigned char>(out[i]);
+    if (b >= 'A' && b <= 'Z') {
+      out[i] = static_cast<char>(b + 32);
+    } else if (b == 0xC3 && i + 1 < out.size()) {
+      auto c = static_cast<unsigned char>(out[i + 1]);
+      if (c >= 0x80 && c <= 0x9E && c != 0x97) out[i + 1] = static_cast<char>(c + 32);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// A value or name comes back as a zero-terminated text, so it ends at a zero byte.
+std::string CutAtZero(std::string s) {
+  std::size_t z = s.find('\0');
+  if (z != std::string::npos) s.resize(z);
+  return s;
+}
+
+// Editors here write UTF-8: a byte-order mark or valid UTF-8 throughout means UTF-8,
+// anything else is code page 1252.
+bool DetectUtf8(ByteSource& src) {
+  std::array<char, 65536> buf;
+  Utf8Check check;
+  bool first = true;
+  for (;;) {
+    std::size_t n = src.Read(buf.data(), buf.size());
+    if (n == 0) break;
+    if (first && n >= 3 && std::memcmp(buf.data(), "\xEF\xBB\xBF", 3) == 0) return true;
+    first = false;
+    for (std::size_t i = 0; i < n; ++i) check.Feed(static_cast<unsigned char>(buf[i]));
+    if (check.Failed()) break;
+  }
+  return check.Valid();
+}
+
+// Calls onLine for every line; CR LF, LF and a lone CR end a line.
+void ForEachLine(ByteSource& src, const std::function<void(const std::string&)>& onLine) {
+  std::array<char, 65536> buf;
+  std::string line;
+  bool pendingCr = false;
+  bool any = false;
+  for (;;) {
+    std::size_t n = src.Read(buf.data(), buf.size());
+    if (n == 0) break;
+    for (std::size_t i = 0; i < n; ++i) {
+      char c = buf[i];
+      if (pendingCr) {
+        pendingCr = false;
+        if (c == '\n') continue;
+      }
+      if (c == '\r' || c == '\n') {
+        onLine(line);
+        line.clear();
+        any = false;
+        pendingCr = (c == '\r');
+        continue;
+      }
+      any = true;
+      if (line.size() < kMaxLineBytes) line += c;
+    }
+  }
+  if (any) onLine(line);
+}
+
+struct SectionData {
+  bool found = false;
+  std::vector<std::string> keys;  // as written, in file order (duplicates too)
+  std::unordered_map<std::string, std::string> values;  // folded name -> first value
+};
+
+// Reads the first section whose name matches; later sections of that name are ignored.
+SectionData ReadSection(ByteSource& src, const std::string& section, bool wantKeys) {
+  const bool utf8 = DetectUtf8(src);
+  src.Rewind();
+  auto text = [utf8](const std::string& raw) { return utf8 ? raw : Cp1252ToUtf8(raw); };
+  const std::string wanted = Fold(section);
+  SectionData data;
+  bool inside = false;
+  bool firstLine = true;
+  ForEachLine(src, [&](const std::string& rawLine) {
+    std::string line = rawLine;
+    if (firstLine && utf8 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    firstLine = false;
+    line = Trim(line);
+    if (line.empty() || line[0] == ';') return;
+    if (line[0] == '[') {
+      std::size_t close = line.find(']');
+      if (close != std::string::npos) {
+        std::string name = Fold(text(CutAtZero(Trim(line.substr(1, close - 1)))));
+        inside = !data.found && name == wanted;
+        if (inside) data.found = true;
+        return;
+      }
+    }
+    if (!inside) return;
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) return;
+    std::string key = text(CutAtZero(Trim(line.substr(0, eq))));
+    if (wantKeys) data.keys.push_back(key);
+    std::string folded = Fold(key);
+    if (data.values.count(folded)) return;
+    std::string value = CutAtZero(Trim(line.substr(eq + 1)));
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+      value = value.substr(1, value.size() - 2);
+    value = utf8 ? Utf8Prefix(value, kMaxValueLength) : Cp1252ToUtf8(value.substr(0, kMaxValueLength));
+    data.values.emplace(std::move(folded), std::move(value));
+  });
+  return data;
+}
+
+std::string DefaultValue(const std::string& def) {
+  std::string d = def.substr(0, kMaxValueLength);
+  while (!d.empty() && d.back() == ' ') d.pop_back();
+  return d;
+}
+
+std::string StringFrom(ByteSource* src, const std::string& section, const std::string& key,
+                       const std::string& def) {
+  if (!src) return DefaultValue(def);
+  SectionData data = ReadSection(*src, section, false);
+  auto it = data.values.find(Fold(key));
+  return it == data.values.end() ? DefaultValue(def) : it->second;
+}
+
+std::vector<std::string> SectionFrom(ByteSource* src, const std::string& section) {
+  std::vector<std::string> lines;
+  if (!src) return lines;
+  SectionData data = ReadSection(*src, section, true);
+  // The names go through one zero-separated buffer ended by an empty name: only
+  // names that fit whole are listed, and an empty name ends the list.
+  std::size_t used = 1;
+  for (const std::string& key : data.keys) {
+    if (key.empty()) break;
+    if (used + key.size() + 1 > kKeyListBytes) break;
+    used += key.size() + 1;
+    lines.push_back(key + '=' + data.values.at(Fold(key)));
+  }
+  return lines;
+}
+
+std::unique_ptr<ByteSource> OpenFile(const std::string& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return nullptr;
+  return std::make_unique<FileSource>(f);
+}
+
+}  // namespace
+
+std::string GetProfileString(const std::string& file, const std::string& section,
+                             const std::string& key, const std::string& def) {
+  return StringFrom(OpenFile(file).get(), section, key, def);
+}
+
+std::vector<std::string> GetProfileSection(const std::string& file, const std::string& section) {
+  return SectionFrom(OpenFile(file).get(), section);
+}
+
+std::string ProfileStringFromText(const std::string& text, const std::string& section,
+                                  const std::string& key, const std::string& def) {
+  TextSource src(text);
+  return StringFrom(&src, section, key, def);
+}
+
+std::vector<std::string> ProfileSectionFromText(const std::string& text,
+                                                const std::string& section) {
+  TextSource src(text);
+  return SectionFrom(&src, section);
+}
+
 }  // namespace inst
