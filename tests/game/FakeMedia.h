@@ -1,14 +1,18 @@
 #pragma once
 // A recording stand-in for the window components: draws into a real back buffer,
 // records text, sounds, presents and sleeps, and replays scripted window events.
+// Text is only recorded unless DrawRealText() is called; then it is also drawn with the
+// game's own text canvas, for golden frames.
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/BackBuffer.h"
 #include "media/Media.h"
 #include "media/Sprite.h"
+#include "sdl/TextCanvas.h"
 
 namespace kloss::test {
 
@@ -24,16 +28,18 @@ struct TextCall {
 
 class FakeCanvas : public Canvas {
  public:
-  void SetBrushColor(Rgb c) override { brush = c; }
-  void SetBrushStyle(BrushStyle s) override { style = s; }
-  void FillRect(const Rect& r) override { fills.push_back(r); }
-  void SetFontName(const std::string& f) override { face = f; }
-  void SetFontHeight(int h) override { height = h; }
-  void SetFontColor(Rgb c) override { colour = c; }
-  void SetFontBold(bool b) override { bold = b; }
+  void SetBrushColor(Rgb c) override { brush = c; if (draw) draw->SetBrushColor(c); }
+  void SetBrushStyle(BrushStyle s) override { style = s; if (draw) draw->SetBrushStyle(s); }
+  void FillRect(const Rect& r) override { fills.push_back(r); if (draw) draw->FillRect(r); }
+  void SetFontName(const std::string& f) override { face = f; if (draw) draw->SetFontName(f); }
+  void SetFontHeight(int h) override { height = h; if (draw) draw->SetFontHeight(h); }
+  void SetFontColor(Rgb c) override { colour = c; if (draw) draw->SetFontColor(c); }
+  void SetFontBold(bool b) override { bold = b; if (draw) draw->SetFontBold(b); }
   void TextOut(int x, int y, const std::string& t) override {
     texts.push_back({x, y, t, face, height, bold, colour, style});
+    if (draw) draw->TextOut(x, y, t);
   }
+  Canvas* draw = nullptr;  // also draws here when set
   Rgb brush{}, colour{};
   BrushStyle style = BrushStyle::Solid;
   std::string face;
@@ -80,6 +86,12 @@ class FakeMedia : public Media {
   std::string ProgramFolder() const override { return folder; }
   uint32_t TimeOfDaySeed() override { return seed; }
 
+  // From now on text is drawn into `back` as the game draws it; font problems land in `errors`.
+  void DrawRealText() {
+    realText = std::make_unique<TextCanvas>(back, [this](const std::string& m) { errors.push_back(m); });
+    canvas.draw = realText.get();
+  }
+
   // Queues a window event for the next ProcessMessages.
   void Post(std::function<void()> event) { events.push_back(std::move(event)); }
 
@@ -90,7 +102,8 @@ class FakeMedia : public Media {
   uint32_t clock = 0, slept = 0, seed = 12345;
   int presents = 0, releases = 0;
   std::string folder = "./";
-  std::vector<std::string> effects, sounds;
+  std::vector<std::string> effects, sounds, errors;
+  std::unique_ptr<TextCanvas> realText;
   std::deque<std::function<void()>> events;
 };
 
