@@ -1,0 +1,200 @@
+#include "Install.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "Fonts.h"
+#include "Paths.h"
+#include "Profile.h"
+#include "SpecialFolders.h"
+#include "ValjKat.h"
+#include "main.h"
+
+std::string InstallDir;
+std::string MenuDir;
+TInstallDLG* InstallDLG = nullptr;
+
+namespace {
+
+constexpr uint8_t kProgramsFolder = 2;
+constexpr uint8_t kProgramFilesFolder = 21;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The special folder for a kind. Its Windows counterparts always exist; here a
+// fresh account may lack them (~/.local/opt), so they are made, private to the user.
+std::string SpecialFolder(uint8_t kind) {
+  std::string folder;
+  inst::GetSpecialFolder(kind, folder);
+  if (!folder.empty() && !QFileInfo::exists(Q(folder)) && QDir().mkpath(Q(folder)))
+    QFile::setPermissions(Q(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return folder;
+}
+
+}  // namespace
+
+void ShowBox(const std::string& text, const std::string& caption, QWidget* owner) {
+  // Box texts join their lines with CR LF; a label wants one line break.
+  QString shown = Q(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QMessageBox box(QMessageBox::NoIcon, Q(caption), shown, QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  // Above the install dialog, which stays on top of other windows.
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.exec();
+}
+
+TInstallDLG::TInstallDLG(QWidget* owner)
+    : QDialog(owner, (kNoCloseBoxFlags & ~Qt::Window) | Qt::Dialog | Qt::WindowStaysOnTopHint),
+      owner_(owner) {
+  setWindowTitle(QStringLiteral("Då var det dags att installera..."));
+  setFixedSize(376, 254);
+  setFont(DialogFont());
+  setModal(true);
+  InstallerFolder = inst::ExecutableFolder();
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setFrameShape(QFrame::Box);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setGeometry(5, 8, 361, 208);
+
+  OKBtn = new QPushButton(QStringLiteral("Installera"), this);
+  OKBtn->setGeometry(96, 224, 153, 26);
+  OKBtn->setDefault(true);
+  connect(OKBtn, &QPushButton::clicked, this, &TInstallDLG::OKBtnClick);
+
+  CancelBtn = new QPushButton(QStringLiteral("Avbryt"), this);
+  CancelBtn->setGeometry(299, 225, 75, 25);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+  InstallPath = new QLineEdit(QStringLiteral("C:\\Program\\Test"), this);
+  InstallPath->setGeometry(15, 180, 316, 21);
+
+  StaticText1 = new QLabel(QStringLiteral("Programmet kommer att installeras i:"), this);
+  StaticText1->setGeometry(15, 160, 172, 17);
+  // Static text sizes itself to its caption.
+  StaticText1->resize(std::max(172, StaticText1->sizeHint().width()), 17);
+
+  Button1 = new QPushButton(QStringLiteral("..."), this);
+  Button1->setGeometry(335, 180, 21, 21);
+  connect(Button1, &QPushButton::clicked, this, &TInstallDLG::Button1Click);
+
+  InfoText = new QTextEdit(this);
+  InfoText->setGeometry(10, 45, 351, 76);
+  InfoText->setReadOnly(true);
+  InfoText->setFrameShape(QFrame::NoFrame);
+  InfoText->setAcceptRichText(false);
+  InfoText->setTabChangesFocus(true);
+  InfoText->setLayoutDirection(Qt::LeftToRight);
+  InfoText->viewport()->setCursor(Qt::ArrowCursor);
+  InfoText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette face = InfoText->palette();
+  face.setColor(QPalette::Base, palette().color(QPalette::Window));
+  // The selection keeps its colour when the box loses focus.
+  face.setColor(QPalette::Inactive, QPalette::Highlight, face.color(QPalette::Active, QPalette::Highlight));
+  face.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                face.color(QPalette::Active, QPalette::HighlightedText));
+  InfoText->setPalette(face);
+
+  PrgName = new QLabel(QStringLiteral("Tegelbruk"), this);
+  PrgName->setGeometry(8, 10, 353, 33);
+  PrgName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  PrgName->setFont(DialogFont(24, true));
+
+  setTabOrder(OKBtn, CancelBtn);
+  setTabOrder(CancelBtn, InstallPath);
+  setTabOrder(InstallPath, StaticText1);
+  setTabOrder(StaticText1, Button1);
+  setTabOrder(Button1, InfoText);
+  setTabOrder(InfoText, PrgName);
+}
+
+void TInstallDLG::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormActivate();
+}
+
+void TInstallDLG::FormActivate() {
+  PrgName->setText(owner_ != nullptr ? owner_->windowTitle() : QString());
+  const std::string programName = PrgName->text().toStdString();
+
+  const std::string script = inst::JoinPath(InstallerFolder, inst::kScriptFileName);
+  ProgramFolderName = inst::GetProfileString(script, "Init", "FolderName", programName);
+  const std::string info = inst::GetProfileString(script, "Init", "Info", inst::kDefaultInfo);
+  ShortcutName = inst::GetProfileString(script, "ShortCut", "Name", programName);
+  ShortcutFile = inst::GetProfileString(script, "ShortCut", "File", inst::DefaultShortcutFile());
+  const std::vector<std::string> lines = inst::GetProfileSection(script, "Files");
+
+  InfoText->setPlainText(Q(info));
+  QTextCursor all(InfoText->document());
+  all.select(QTextCursor::Document);
+  QTextBlockFormat centred;
+  centred.setAlignment(Qt::AlignHCenter);
+  all.mergeBlockFormat(centred);
+
+  MenuDir = inst::JoinPath(SpecialFolder(kProgramsFolder), inst::LocalPath(ShortcutName));
+  InstallDir = inst::JoinPath(SpecialFolder(kProgramFilesFolder), inst::LocalPath(ProgramFolderName));
+
+  CopyFiles.clear();
+  for (const std::string& line : lines) {
+    inst::TCopyFile file;
+    file.Source = line;
+    file.Dest = inst::SplitFilesEntry(file.Source, '|');
+    CopyFiles.push_back(std::move(file));
+  }
+  CopyFileCount = int(CopyFiles.size());
+
+  // Every source is tested, so one missing file is reported once with the rest.
+  bool allPresent = true;
+  for (const inst::TCopyFile& file : CopyFiles)
+    if (!inst::SourcePresent(InstallerFolder, file.Source)) allPresent = false;
+
+  if (!allPresent) {
+    OKBtn->setEnabled(false);
+    ShowBox(kMissingFilesText, kMissingFilesCaption);
+  } else {
+    OKBtn->setEnabled(true);
+    InstallPath->setText(Q(InstallDir));
+  }
+}
+
+void TInstallDLG::Button1Click() {
+  if (ChooseDirDLG == nullptr) return;
+  if (ChooseDirDLG->exec() != QDialog::Accepted) return;
+  // The chooser's directory is whole ("/" for the root), so the join may double the '/'.
+  InstallDir = inst::JoinPath(ChooseDirDLG->Directory().toStdString(), inst::LocalPath(ProgramFolderName));
+  InstallPath->setText(Q(InstallDir));
+}
+
+void TInstallDLG::OKBtnClick() {
+  inst::InstallRequest request;
+  request.InstallerFolder = InstallerFolder;
+  request.InstallDir = InstallDir;
+  request.MenuDir = MenuDir;
+  request.CopyFiles.assign(CopyFiles.begin(), CopyFiles.begin() + CopyFileCount);
+  request.ShortcutName = ShortcutName;
+  request.ShortcutFile = ShortcutFile;
+  InstallFailed = true;
+  try {
+    InstallFailed = inst::RunInstallation(request, *this).AnyFailure();
+  } catch (const std::exception& error) {
+    // An error of the system ends the run with the standard error box; the dialog still closes.
+    ShowErrorBox(error.what(), this);
+  }
+  accept();
+}
+
+void TInstallDLG::ShowBox(const std::string& text, const std::string& caption) {
+  ::ShowBox(text, caption, this);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Unit Install: the install dialog, which shows what is installed where,
+// lets the user pick another parent folder and runs the installation.
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+#include "Installation.h"
+#include "Script.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+
+// The install folder and the menu folder; they live until the installer ends.
+extern std::string InstallDir;
+extern std::string MenuDir;
+
+// A modal box owned by the application: text, caption, one OK button, no icon.
+void ShowBox(const std::string& text, const std::string& caption, QWidget* owner = nullptr);
+
+class TInstallDLG : public QDialog, public inst::InstallUi {
+  Q_OBJECT
+ public:
+  // owner is the main window: its caption names the program.
+  explicit TInstallDLG(QWidget* owner);
+
+  void FormActivate();
+  void Button1Click();
+  void OKBtnClick();
+  void ShowBox(const std::string& text, const std::string& caption) override;
+
+  QFrame* Bevel1;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  QLineEdit* InstallPath;
+  QLabel* StaticText1;
+  QPushButton* Button1;
+  QTextEdit* InfoText;
+  QLabel* PrgName;
+
+  std::vector<inst::TCopyFile> CopyFiles;
+  int CopyFileCount = 0;
+  std::string ProgramFolderName;
+  std::string ShortcutName;
+  std::string ShortcutFile;
+
+  // Where the script and the sources are: the installer program's own folder.
+  std::string InstallerFolder;
+  // Set by OKBtnClick when the installation reported any failure.
+  bool InstallFailed = false;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* owner_;
+};
+
+extern TInstallDLG* InstallDLG;
+
+inline constexpr const char* kMissingFilesText =
+    "En eller flera filer som behövs för att installera programmet saknas!";
+inline constexpr const char* kMissingFilesCaption = "Stopp";

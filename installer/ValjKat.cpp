@@ -1,0 +1,243 @@
+#include "ValjKat.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "Fonts.h"
+
+TChooseDirDLG* ChooseDirDLG = nullptr;
+
+const char* const kChooserNote[13] = {
+    "OBS!",
+    "Om du redan har ",
+    "programmet installerat ",
+    "så ska du inte välja ",
+    "den katalogen utan ",
+    "katalogen ett steg upp i ",
+    "strukturen.",
+    "Installationsprogrammet ",
+    "lägger automatiskt till ",
+    "programmets ",
+    "förbestämda katalog ",
+    "efter den katalog som ",
+    "du har valt.",
+};
+
+namespace {
+
+constexpr int kItemHeight = 16;
+const QString kUpEntry = QStringLiteral("..");
+
+bool IsSystemFileSystem(const QByteArray& type) {
+  static const char* const kSkipped[] = {"proc",   "sysfs",  "devtmpfs", "devpts",    "cgroup",
+                                         "cgroup2", "overlay", "squashfs", "securityfs", "debugfs",
+                                         "tracefs", "pstore", "bpf",      "mqueue",    "hugetlbfs",
+                                         "autofs",  "configfs", "fusectl", "binfmt_misc", "nsfs"};
+  for (const char* skipped : kSkipped)
+    if (type == skipped) return true;
+  return false;
+}
+
+}  // namespace
+
+QFont FontFittingLines(const QFont& font, const QStringList& lines, int maxWidth) {
+  int widest = 0;
+  const QFontMetrics metrics(font);
+  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line.trimmed()));
+  if (widest <= maxWidth || widest == 0) return font;
+  // The note was written for a narrow dialog font; narrow ours as little as keeps each line whole.
+  QFont narrow = font;
+  narrow.setStretch(std::max(60, maxWidth * 100 / widest));
+  return narrow;
+}
+
+std::vector<InstallVolume> InstallableVolumes() {
+  std::vector<InstallVolume> volumes;
+  const QString home = QDir::homePath();
+  volumes.push_back({home, QStringLiteral("Hem")});
+  for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+    if (!storage.isValid() || !storage.isReady() || storage.isReadOnly()) continue;
+    if (IsSystemFileSystem(storage.fileSystemType())) continue;
+    const QString root = storage.rootPath();
+    if (root == home || root.startsWith(QStringLiteral("/proc")) || root.startsWith(QStringLiteral("/sys")) ||
+        root.startsWith(QStringLiteral("/dev")) || root.startsWith(QStringLiteral("/run")))
+      continue;
+    // Only places this user could create a folder in are worth offering.
+    if (!QFileInfo(root).isWritable() && !home.startsWith(root)) continue;
+    QString label = storage.name();
+    if (label.isEmpty()) label = QString::fromLocal8Bit(storage.device()).section(u'/', -1);
+    volumes.push_back({root, label});
+  }
+  return volumes;
+}
+
+QString MinimizePath(const QString& path, const std::function<int(const QString&)>& textWidth,
+                     int maxWidth) {
+  if (textWidth(path) <= maxWidth) return path;
+  const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return path;
+  for (int dropped = 1; dropped < parts.size(); ++dropped) {
+    const QString candidate = QStringLiteral("/.../") + parts.mid(dropped).join(u'/');
+    if (textWidth(candidate) <= maxWidth) return candidate;
+  }
+  return parts.last();
+}
+
+void FolderListBox::keyPressEvent(QKeyEvent* event) {
+  // Enter opens the folder, as a double-click does, instead of closing the dialog.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() != nullptr) {
+    emit folderOpened(currentItem()->data(Qt::UserRole).toString());
+    event->accept();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+TChooseDirDLG::TChooseDirDLG(QWidget* parent)
+    // Opened from the install dialog, which stays on top, so it must stay on top as well.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+  setWindowTitle(QStringLiteral("Vart ska vi installera?"));
+  setFixedSize(354, 278);
+  setFont(DialogFont());
+  setModal(true);
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setFrameShape(QFrame::Box);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setGeometry(8, 8, 228, 243);
+
+  InstallPathLoc = new QLabel(this);
+  InstallPathLoc->setGeometry(5, 260, kLabelWidth, 13);
+
+  OKBtn = new QPushButton(QStringLiteral("OK"), this);
+  OKBtn->setGeometry(260, 198, 75, 25);
+  OKBtn->setDefault(true);
+  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+  CancelBtn = new QPushButton(QStringLiteral("Avbryt"), this);
+  CancelBtn->setGeometry(260, 228, 75, 25);
+  CancelBtn->setAutoDefault(false);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+  DirList = new FolderListBox(this);
+  DirList->setGeometry(15, 35, 211, 206);
+  DirList->setUniformItemSizes(true);
+  connect(DirList, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { OpenFolder(item->data(Qt::UserRole).toString()); });
+  connect(DirList, &FolderListBox::folderOpened, this, &TChooseDirDLG::OpenFolder);
+
+  DirUnit = new QComboBox(this);
+  DirUnit->setGeometry(15, 15, 211, 19);
+  for (const InstallVolume& volume : InstallableVolumes())
+    DirUnit->addItem(volume.Path + QStringLiteral("  [") + volume.Label.toUpper() + u']', volume.Path);
+  connect(DirUnit, &QComboBox::activated, this, &TChooseDirDLG::DirUnitChange);
+
+  Memo1 = new QTextEdit(this);
+  Memo1->setGeometry(240, 10, 111, 181);
+  Memo1->setReadOnly(true);
+  Memo1->setFrameShape(QFrame::NoFrame);
+  Memo1->viewport()->setCursor(Qt::ArrowCursor);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette face = Memo1->palette();
+  face.setColor(QPalette::Base, palette().color(QPalette::Window));
+  Memo1->setPalette(face);
+  QStringList lines;
+  for (const char* line : kChooserNote) lines << QString::fromUtf8(line);
+  Memo1->document()->setDocumentMargin(1);
+  Memo1->setLineWrapMode(QTextEdit::NoWrap);
+  Memo1->setFont(FontFittingLines(Memo1->font(), lines, Memo1->width() - 4));
+  Memo1->setPlainText(lines.join(u'\n'));
+  QTextCursor all(Memo1->document());
+  all.select(QTextCursor::Document);
+  QTextBlockFormat centred;
+  centred.setAlignment(Qt::AlignHCenter);
+  all.mergeBlockFormat(centred);
+
+  setTabOrder(OKBtn, CancelBtn);
+  setTabOrder(CancelBtn, DirList);
+  setTabOrder(DirList, DirUnit);
+  setTabOrder(DirUnit, Memo1);
+
+  // The list starts where the installer was started from.
+  current_ = QDir::currentPath();
+  ShowVolume();
+  FillDirList();
+  ShowDirectoryLabel();
+}
+
+void TChooseDirDLG::showEvent(QShowEvent* event) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
+  QDialog::showEvent(event);
+}
+
+void TChooseDirDLG::OpenFolder(const QString& path) {
+  const QString clean = QDir::cleanPath(QDir(current_).absoluteFilePath(path));
+  if (!QFileInfo(clean).isDir()) return;
+  // An unreadable folder stays unopened, the list keeps the previous one.
+  if (!QDir(clean).isReadable()) return;
+  current_ = clean;
+  QDir::setCurrent(current_);
+  ShowVolume();
+  FillDirList();
+  ShowDirectoryLabel();
+}
+
+void TChooseDirDLG::FillDirList() {
+  DirList->clear();
+  const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+  const QDir dir(current_);
+  if (!dir.isRoot()) {
+    auto* up = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogToParent), kUpEntry, DirList);
+    up->setData(Qt::UserRole, QFileInfo(current_).absolutePath());
+    up->setSizeHint(QSize(0, kItemHeight));
+  }
+  const QFileInfoList folders =
+      dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+  for (const QFileInfo& folder : folders) {
+    auto* item = new QListWidgetItem(folderIcon, folder.fileName(), DirList);
+    item->setData(Qt::UserRole, folder.absoluteFilePath());
+    item->setSizeHint(QSize(0, kItemHeight));
+  }
+  DirList->setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
+  if (DirList->count() > 0) DirList->setCurrentRow(0);
+}
+
+void TChooseDirDLG::ShowDirectoryLabel() {
+  const QFontMetrics metrics(InstallPathLoc->font());
+  InstallPathLoc->setText(MinimizePath(
+      current_, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, kLabelWidth));
+}
+
+void TChooseDirDLG::ShowVolume() {
+  // The drive box names the place that holds the current folder: the longest matching root.
+  int best = -1;
+  qsizetype bestLength = -1;
+  for (int i = 0; i < DirUnit->count(); ++i) {
+    const QString root = DirUnit->itemData(i).toString();
+    const bool holds = current_ == root || current_.startsWith(root.endsWith(u'/') ? root : root + u'/');
+    if (holds && root.size() > bestLength) best = i, bestLength = root.size();
+  }
+  if (best >= 0) DirUnit->setCurrentIndex(best);
+}
+
+void TChooseDirDLG::DirUnitChange(int index) {
+  OpenFolder(DirUnit->itemData(index).toString());
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Unit ValjKat: the directory chooser, the parent folder under which the
+// program is installed.
+
+#include <QDialog>
+#include <QFont>
+#include <QListWidget>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// A place the user can install under: a mounted file system or the home folder.
+struct InstallVolume {
+  QString Path;
+  QString Label;  // shown in upper case after the path
+};
+std::vector<InstallVolume> InstallableVolumes();
+
+// Shortens an absolute path from the left until it fits maxWidth:
+// "/.../Spel/Klossbana", and in the end the last folder's name alone.
+QString MinimizePath(const QString& path, const std::function<int(const QString&)>& textWidth,
+                     int maxWidth);
+
+// The font, narrowed only where needed, in which the widest line fits maxWidth.
+QFont FontFittingLines(const QFont& font, const QStringList& lines, int maxWidth);
+
+// Folder list that opens the current folder on Enter as well as on a double-click.
+class FolderListBox : public QListWidget {
+  Q_OBJECT
+ public:
+  using QListWidget::QListWidget;
+
+ signals:
+  void folderOpened(const QString& path);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TChooseDirDLG : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TChooseDirDLG(QWidget* parent = nullptr);
+
+  // The chosen directory: the folder list's current directory, as a full path.
+  QString Directory() const { return current_; }
+  // Opens the folder in the list; it also becomes the process's current directory.
+  void OpenFolder(const QString& path);
+
+  QFrame* Bevel1;
+  QLabel* InstallPathLoc;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  FolderListBox* DirList;
+  QComboBox* DirUnit;
+  QTextEdit* Memo1;
+
+  static constexpr int kLabelWidth = 341;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FillDirList();
+  void ShowDirectoryLabel();
+  void ShowVolume();
+  void DirUnitChange(int index);
+
+  QString current_;
+};
+
+extern TChooseDirDLG* ChooseDirDLG;
+
+// The 13 lines of the chooser's note.
+extern const char* const kChooserNote[13];
