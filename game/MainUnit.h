@@ -114,4 +114,7 @@ class TForm1 : public WindowEvents {
   void DrawBrickCounter();
 };
 
+// The one game window, while the program runs.
+extern TForm1* Form1;
+
 }  // namespace kloss

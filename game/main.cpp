@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "sdl/Program.h"
+
+int main() { return kloss::RunProgram(); }

@@ -1,0 +1,37 @@
+#pragma once
+// The application's error box: every error that escapes a handler or a tick ends up here.
+#include <exception>
+#include <functional>
+#include <string>
+
+struct SDL_Window;
+
+namespace kloss {
+
+inline constexpr const char* kApplicationTitle = "Klossbana";
+
+// The message as the box shows it: a full stop is added when the last character sorts after
+// "." (letters and digits), not after ")" or "!".
+std::string ErrorBoxText(const std::string& message);
+
+// Shows the modal box (caption "Klossbana", error icon, OK) over `parent`, or reports to the
+// handler set for tests. Falls back to standard error when no box can be shown.
+void ShowErrorBox(const std::string& message, SDL_Window* parent = nullptr);
+
+using ErrorBoxHandler = std::function<void(const std::string& text)>;
+// Replaces the box, e.g. by a recorder in tests; an empty handler restores the box.
+void SetErrorBoxHandler(ErrorBoxHandler handler);
+
+// Runs one handler; any exception it lets out is shown in the error box and the program goes on.
+template <typename Handler>
+void Guarded(Handler&& handler, SDL_Window* parent = nullptr) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what(), parent);
+  } catch (...) {
+    ShowErrorBox("Unknown error", parent);
+  }
+}
+
+}  // namespace kloss

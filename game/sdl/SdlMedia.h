@@ -1,0 +1,120 @@
+#pragma once
+// The window components on SDL2: a borderless full-screen window showing the 640x480 back buffer
+// scaled to the largest 4:3 area, the frame timer and message loop, the pointer and the sound.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/BackBuffer.h"
+#include "media/Media.h"
+#include "sdl/FrameTimer.h"
+#include "sdl/SdlSound.h"
+#include "sdl/TextCanvas.h"
+#include "sdl/Viewport.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace kloss {
+
+class SdlMedia : public Media {
+ public:
+  // SDL's video subsystem must be running for the display; sound opens its own subsystem.
+  SdlMedia();
+  ~SdlMedia() override;
+  SdlMedia(const SdlMedia&) = delete;
+  SdlMedia& operator=(const SdlMedia&) = delete;
+
+  // The window that receives the events; set before anything else.
+  void Attach(WindowEvents& form) { form_ = &form; }
+
+  // Display set-up, run when the window is first shown: window, renderer and streaming texture,
+  // then DDInitialize, DDInitializeSurface and a restore that runs DDRestoreSurface. Returns
+  // false (after the error box) when no window could be made.
+  bool SetUpDisplay();
+  // The message loop: ticks while the window is active, events between them, until closed.
+  void RunMessageLoop();
+  // Shut-down after the loop: DDFinalizeSurface, then the display goes, then the sound device.
+  void FinalizeDisplay();
+
+  // Media.
+  bool DisplayReady() override;
+  bool DisplayInitialized() const override { return initialized_; }
+  int DisplayWidth() const override { return BackBuffer::kWidth; }
+  int DisplayHeight() const override { return BackBuffer::kHeight; }
+  void FillBackBuffer(uint16_t colour) override { back_.Fill(colour); }
+  void DrawSprite(int x, int y, const Rect& source, const Sprite* sprite, bool transparent) override {
+    back_.DrawSprite(x, y, source, sprite, transparent);
+  }
+  Canvas& BackBufferCanvas() override { return canvas_; }
+  void ReleaseCanvas() override {}
+  void PresentFrame() override;
+  Point PointerPosition() override;
+  Sprite* CreateSprite() override;
+  void LoadSprite(Sprite* sprite, const Bitmap& bitmap) override;
+  void FreeSprite(Sprite* sprite) override;
+  void EnableFrameTimer() override;
+  void AddSoundEffect(const std::string& fileName, const std::string& effectName) override {
+    sound_.AddSoundEffect(fileName, effectName);
+  }
+  void InitializeSound() override { sound_.InitializeSound(); }
+  bool SoundInitialized() const override { return sound_.SoundInitialized(); }
+  void PlaySoundEffect(const std::string& effectName, bool wait) override {
+    sound_.PlaySoundEffect(effectName, wait);
+  }
+  uint32_t GetTickCount() override;
+  void Sleep(uint32_t milliseconds) override;
+  void ProcessMessages() override;
+  void CloseWindow() override { closed_ = true; }
+  std::string ProgramFolder() const override;
+  uint32_t TimeOfDaySeed() override;
+
+  // For tests and measurements.
+  bool Closed() const { return closed_; }
+  bool Active() const { return active_; }
+  SdlSound& Sound() { return sound_; }
+  BackBuffer& Back() { return back_; }
+  SDL_Window* Window() const { return window_; }
+  int FramesSent() const { return framesSent_; }
+  int FramesSkipped() const { return framesSkipped_; }
+  // Handles one window event as the message loop would (never a tick).
+  void Dispatch(const SDL_Event& event);
+  // Marks the screen's surfaces lost, as a device reset does.
+  void LoseSurfaces() { lost_ = true; }
+  // Runs one pass of the message loop: a due tick, or a wait of at most `maxWait` ms for events.
+  void RunOnce(uint32_t maxWait);
+
+ private:
+  void Restore();
+  void Send();
+  void Repaint();
+  void UpdateViewport();
+  bool MakeTexture();
+  void ReleaseDisplay();
+
+  WindowEvents* form_ = nullptr;
+  BackBuffer back_;
+  TextCanvas canvas_;
+  SdlSound sound_;
+  FrameTimer timer_;
+  std::vector<std::unique_ptr<Sprite>> sprites_;
+  std::vector<uint16_t> shown_;  // the picture on screen, to skip sending it again
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  Viewport viewport_;
+  bool initialized_ = false;
+  bool busy_ = false;       // inside the display's own set-up, restore or finalisation
+  bool lost_ = false;       // the texture's content is gone (device reset)
+  bool active_ = true;      // the window has the focus; ticks and presents wait otherwise
+  bool mustSend_ = true;    // send the next frame even if it equals the one on screen
+  bool closed_ = false;
+  int framesSent_ = 0;
+  int framesSkipped_ = 0;
+};
+
+}  // namespace kloss
