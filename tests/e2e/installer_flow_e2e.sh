@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The whole installation as a user sees it: the packaged installer under X with
+# a window manager and a fresh home folder; Enter on the dialog and on the closing
+# message; then the installed game started the way its menu entry says.
+set -uo pipefail
+: "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
+. "$(dirname "$0")/installer_x11.sh"
+
+E2E_TMP=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
+
+dist="$KLOSS_BUILD_DIR/dist"
+[ -x "$dist/installer" ] || fail "no packaged installer in $dist"
+
+# A copy of the package in another place, as on another machine.
+cp -r "$dist" "$E2E_TMP/package"
+export HOME="$E2E_TMP/home"
+mkdir -p "$HOME"
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
+export XDG_RUNTIME_DIR="$E2E_TMP/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+start_x
+
+# The picture path in the script is relative: the installer is started from its folder.
+(cd "$E2E_TMP/package" && exec ./installer) >"$E2E_TMP/installer.log" 2>&1 &
+installer_pid=$!
+started_pids+=($installer_pid)
+
+wait_for 30 window_named "Då var det dags att installera..." || fail "the install dialog did not show"
+import -window root "$E2E_TMP/dialog.png"
+not_black "$E2E_TMP/dialog.png" || fail "the screen is black under the install dialog"
+press_in_window "Då var det dags att installera..." Return
+
+# The closing message is the second window titled with the program's name.
+closing_shown() { [ "$(xdotool search --onlyvisible --name '^Klossbana$' | wc -l)" -ge 2 ]; }
+wait_for 60 closing_shown || fail "no closing message after the installation"
+press_in_window Klossbana Return
+wait_exit "$installer_pid" 30
+[ "$exit_status" -eq 0 ] || fail "installer exit status $exit_status, expected 0 ($(cat "$E2E_TMP/installer.log"))"
+
+install_dir="$HOME/.local/opt/Klossbana"
+menu_dir="$HOME/.local/share/applications/Klossbana"
+[ -x "$install_dir/klossbana" ] || fail "the game is not in $install_dir or not executable"
+for f in "$dist"/*.lvl "$dist"/*.wav; do
+  [ -e "$f" ] || continue
+  cmp -s "$f" "$install_dir/$(basename "$f")" || fail "$(basename "$f") not installed whole"
+done
+ls "$install_dir"/*.wav >/dev/null 2>&1 || fail "no wave files installed"
+cmp -s "$dist/klossbana" "$install_dir/klossbana" || fail "the game program differs from the package's"
+
+lnk="$menu_dir/Klossbana.lnk"
+[ -f "$lnk" ] || fail "no shortcut $lnk"
+lnkinfo "$lnk" >"$E2E_TMP/lnkinfo.txt" 2>&1 || fail "lnkinfo cannot read the shortcut: $(cat "$E2E_TMP/lnkinfo.txt")"
+grep -q "$install_dir/klossbana" "$E2E_TMP/lnkinfo.txt" || fail "the shortcut does not point at the game: $(cat "$E2E_TMP/lnkinfo.txt")"
+
+desktop="$menu_dir/Klossbana.desktop"
+[ -f "$desktop" ] || fail "no menu entry $desktop"
+desktop-file-validate "$desktop" || fail "the menu entry is not valid"
+
+# Start the game as the menu would: Exec (one quoted program, no arguments) in Path.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
+work_dir=$(sed -n 's/^Path=//p' "$desktop" | head -n 1)
+program=$(printf '%s' "$exec_line" | sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\(["`$\\]\)/\1/g')
+[ -x "$program" ] || fail "Exec '$exec_line' does not name the installed program"
+[ -d "$work_dir" ] || fail "Path '$work_dir' is no folder"
+
+if ! grep -rqs 'gsMenu' "$KLOSS_SOURCE_DIR/game" --include='FrameTick.cpp'; then
+  echo "SKIP: the game has no menu screen yet; the installed game is not started"
+  exit 0
+fi
+(cd "$work_dir" && SDL_AUDIODRIVER=dummy exec "$program") >"$E2E_TMP/game.log" 2>&1 &
+game_pid=$!
+started_pids+=($game_pid)
+game_window() { xdotool search --onlyvisible --pid "$game_pid" | head -n 1 | grep .; }
+wait_for 30 game_window || fail "the installed game shows no window ($(cat "$E2E_TMP/game.log"))"
+menu_drawn() { import -window root "$E2E_TMP/game.png" && not_black "$E2E_TMP/game.png"; }
+wait_for 30 menu_drawn || fail "the installed game's screen stays black"
+id=$(game_window)
+xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+xdotool key Escape
+wait_exit "$game_pid" 30
+[ "$exit_status" -eq 0 ] || fail "the game ended with status $exit_status after Esc"
+echo "PASS: installed, shortcut and menu entry written, installed game started and quit"

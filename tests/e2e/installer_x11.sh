@@ -1,0 +1,69 @@
+# Helpers for the installer's end-to-end tests: a private X server with a
+# window manager, and waits on conditions with deadlines (never bare sleeps).
+
+started_pids=()
+
+e2e_cleanup() {
+  local pid
+  for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${DISPLAY:-}" ] && [ -n "${E2E_TMP:-}" ] && import -window root "$E2E_TMP/failure.png" 2>/dev/null &&
+    echo "screen at failure: $E2E_TMP/failure.png" >&2
+  exit 1
+}
+
+# wait_for <seconds> <command...>: polls the command until it succeeds or time runs out.
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+
+start_x() {
+  local n
+  for n in $(seq 91 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+  done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+  started_pids+=($!)
+  export DISPLAY=":$n"
+  wait_for 20 xdpyinfo || fail "Xvfb did not start on $DISPLAY"
+  openbox >"$E2E_TMP/openbox.log" 2>&1 &
+  started_pids+=($!)
+  wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+}
+
+# Prints the id of a visible window with exactly this title (the newest one).
+window_named() {
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 | grep .
+}
+
+# press_in_window <title> <key>: focuses the window and types the key through XTEST.
+press_in_window() {
+  local id
+  id=$(window_named "$1") || fail "no window named '$1'"
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+  xdotool key --clearmodifiers "$2"
+}
+
+# wait_exit <pid> <seconds>: waits for a started process to end, sets exit_status.
+wait_exit() {
+  local pid=$1 seconds=$2
+  wait_for "$seconds" sh -c "! kill -0 $pid" || fail "process $pid did not end within $seconds s"
+  wait "$pid"
+  exit_status=$?
+}
+
+# True when the screenshot has at least some pixels that are not black.
+not_black() {
+  local max
+  max=$(convert "$1" -colorspace Gray -format '%[fx:maxima]' info:)
+  awk -v m="$max" 'BEGIN { exit !(m > 0.05) }'
+}
