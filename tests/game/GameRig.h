@@ -1,0 +1,92 @@
+#pragma once
+// A game window on the recording fake, with its sprites made and loaded by the real
+// display events and the start values of a fresh game.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FakeMedia.h"
+#include "MainUnit.h"
+#include "media/Sprite.h"
+#include "media/SpriteBitmaps.h"
+
+namespace kloss::test {
+
+struct GameRig {
+  FakeMedia media;
+  TForm1 form{media};
+
+  GameRig() {
+    form.BatSurface = Load(TheBat());
+    form.BallSurface = Load(Bollen());
+    form.LogoSurface = Load(Logo());
+    form.Brick1Surface = Load(StandardBrick());
+    form.Brick2Surface = Load(AndraBrick());
+    form.Brick3Surface = Load(TredjeBrick());
+    form.BottomSurface = Load(Bottom());
+    form.GameState = gsMenu;
+    form.BallSpeedX = 4;
+    form.BallSpeedY = 4;
+    form.BallX = 320;
+    form.BallY = 395;
+    form.BatX = 320;
+  }
+  ~GameRig() {
+    for (Sprite* s : {form.BatSurface, form.BallSurface, form.LogoSurface, form.Brick1Surface,
+                      form.Brick2Surface, form.Brick3Surface, form.BottomSurface})
+      media.FreeSprite(s);
+  }
+  GameRig(const GameRig&) = delete;
+  GameRig& operator=(const GameRig&) = delete;
+
+  Sprite* Load(const Bitmap& bitmap) {
+    Sprite* sprite = media.CreateSprite();
+    media.LoadSprite(sprite, bitmap);
+    return sprite;
+  }
+
+  // Grid geometry for every cell, with the given strengths ("0".."9" per cell, 7 lines of 15).
+  void SetGrid(const std::vector<std::string>& rows) {
+    form.BrickCount = 0;
+    for (int r = 0; r < kBrickRows; ++r) {
+      for (int c = 0; c < kBrickColumns; ++c) {
+        TBrick& b = form.Bricks[r][c];
+        b.X = 15 + 40 * c;
+        b.Y = 15 + 20 * r;
+        b.Width = 40;
+        b.Height = 20;
+        b.Kind = r < static_cast<int>(rows.size()) ? rows[r][c] - '0' : 0;
+        b.Strength = static_cast<uint8_t>(b.Kind);
+        if (b.Kind != 0) ++form.BrickCount;
+      }
+    }
+    form.BricksLeft = form.BrickCount;
+  }
+
+  // The grid's strengths as 7 lines of digits (values above 9 shown as '+').
+  std::vector<std::string> Strengths() const {
+    std::vector<std::string> rows;
+    for (const auto& row : form.Bricks) {
+      std::string line;
+      for (const auto& b : row) line += b.Strength <= 9 ? static_cast<char>('0' + b.Strength) : '+';
+      rows.push_back(line);
+    }
+    return rows;
+  }
+
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (const auto& t : media.canvas.texts) out.push_back(t.Text);
+    return out;
+  }
+
+  void Key(char key) { form.FormKeyPress(key); }
+  void PostKey(char key) {
+    media.Post([this, key] {
+      char k = key;
+      form.FormKeyPress(k);
+    });
+  }
+};
+
+}  // namespace kloss::test
