@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace inst {
@@ -94,41 +95,69 @@ bool ReadOnly(const std::string& target, const struct stat& st) {
   return ::access(target.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
+// An existing target must be replaceable: not a folder and not read-only. A link
+// is replaced by the file, so its own permissions say nothing.
+bool TargetReplaceable(const std::string& target) {
+  struct stat old {};
+  if (::lstat(target.c_str(), &old) != 0) return errno == ENOENT;
+  if (S_ISDIR(old.st_mode)) return false;
+  return S_ISLNK(old.st_mode) || !ReadOnly(target, old);
+}
+
 }  // namespace
+
+PendingCopy::PendingCopy(int fd, std::string temp, std::string target, unsigned mode)
+    : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {}
+
+PendingCopy::~PendingCopy() {
+  if (!done_) Discard();
+}
+
+void PendingCopy::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+  done_ = true;
+}
+
+bool PendingCopy::Commit() {
+  if (done_) return false;
+  // Checked again here: an earlier entry may have put a read-only file in place.
+  bool ok = ::fchmod(fd_, mode_) == 0 && ::fsync(fd_) == 0 && TargetReplaceable(target_);
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) ::unlink(temp_.c_str());
+  done_ = true;
+  return ok;
+}
+
+std::unique_ptr<PendingCopy> StartCopy(const std::string& source, const std::string& target,
+                                       const CopyHooks& hooks) {
+  std::size_t slash = target.rfind('/');
+  if (slash != std::string::npos && slash + 1 == target.size()) return nullptr;  // a folder
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return nullptr;
+  struct stat src {};
+  if (::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) return nullptr;
+  if (!TargetReplaceable(target)) return nullptr;
+
+  std::string temp = folder + ".kloss-copy-XXXXXX";
+  int out = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) return nullptr;
+  auto pending = std::make_unique<PendingCopy>(out, temp, target, src.st_mode & 0777);
+  if (!CopyData(in.get(), out, hooks)) return nullptr;  // the destructor removes the temporary file
+  // Start writing to disk now; Commit waits for it.
+  ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return pending;
+}
 
 bool CopyFileReplacing(const std::string& source, const std::string& target,
                        const CopyHooks& hooks) {
-  std::size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-  if (slash != std::string::npos && slash + 1 == target.size()) return false;  // names a folder
-
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return false;
-  struct stat src {};
-  if (::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
-
-  struct stat old {};
-  if (::lstat(target.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) return false;
-    // A link is replaced by the file; its own permissions say nothing.
-    if (!S_ISLNK(old.st_mode) && ReadOnly(target, old)) return false;
-  } else if (errno != ENOENT) {
-    return false;
-  }
-
-  std::string temp = folder + ".kloss-copy-XXXXXX";
-  Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-  if (out.get() < 0) return false;
-  bool ok = CopyData(in.get(), out.get(), hooks) &&
-            ::fchmod(out.get(), src.st_mode & 0777) == 0 && ::fsync(out.get()) == 0;
-  ok = out.Close() && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-  }
-  return ok;
+  std::unique_ptr<PendingCopy> pending = StartCopy(source, target, hooks);
+  return pending && pending->Commit();
 }
 
 }  // namespace inst

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "CopyFile.h"
 #include "DesktopEntry.h"
@@ -13,6 +14,9 @@
 
 namespace inst {
 namespace {
+
+// Copies whose files are open at once while their data goes to disk.
+constexpr std::size_t kCopyBatch = 64;
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
@@ -105,17 +109,34 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
   if (IsFolder(request.InstallDir)) outcome.FolderFailure = false;
   if (IsFolder(request.MenuDir)) outcome.MenuFailure = false;
 
+  auto fail = [&](const std::string& target) {
+    outcome.CopyFailure = true;
+    ui.ShowBox(kCopyWarningText + target, kCopyWarningCaption);
+  };
+  // Copies are committed in batches so their disk writes overlap; any failure first
+  // commits what is pending, so the boxes still come in list order.
+  std::vector<std::unique_ptr<PendingCopy>> pending;
+  auto commitPending = [&] {
+    for (auto& copy : pending)
+      if (!copy->Commit()) fail(copy->Target());
+    pending.clear();
+  };
   for (const TCopyFile& entry : request.CopyFiles) {
     const std::string source = LocalPath(entry.Source);
     const std::string dest = LocalPath(entry.Dest);
     const std::string target = JoinPath(request.InstallDir, dest);
-    bool copied = !LeavesFolder(source) && !LeavesFolder(dest) &&
-                  CopyFileReplacing(JoinPath(request.InstallerFolder, source), target);
-    if (!copied) {
-      outcome.CopyFailure = true;
-      ui.ShowBox(kCopyWarningText + target, kCopyWarningCaption);
+    std::unique_ptr<PendingCopy> copy;
+    if (!LeavesFolder(source) && !LeavesFolder(dest))
+      copy = StartCopy(JoinPath(request.InstallerFolder, source), target);
+    if (!copy) {
+      commitPending();
+      fail(target);
+      continue;
     }
+    pending.push_back(std::move(copy));
+    if (pending.size() >= kCopyBatch) commitPending();
   }
+  commitPending();
 
   if (!outcome.CopyFailure) outcome.ShortcutMade = MakeShortcut(request);
 

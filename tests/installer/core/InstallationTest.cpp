@@ -149,6 +149,19 @@ TEST(Installation, TwoOfFiveFailInOrder) {
   EXPECT_EQ(Listing(rig.request.InstallDir), "Welcome.wav;bana02.lvl;klossbana;");
 }
 
+TEST(Installation, ReadOnlyFileFromAnEarlierEntryIsNotReplaced) {
+  Rig rig;
+  WriteFile(rig.installer / "readme", "first", 0444);
+  WriteFile(rig.installer / "readme2", "second");
+  rig.request.CopyFiles = {{"readme", "readme"}, {"readme2", "readme"}, {"bana01.lvl", "bana01.lvl"}};
+  RecordingUi ui;
+  inst::RunInstallation(rig.request, ui);
+  EXPECT_EQ(ui.boxes, (std::vector<Box>{Warning(rig.Target("readme")),
+                                        {kCopyPiece + kShortcutPiece, "Fel"}}));
+  EXPECT_EQ(ReadFile(rig.Target("readme")), "first");
+  EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;readme;");
+}
+
 TEST(Installation, MissingParentOfInstallDir) {
   Rig rig;
   rig.request.InstallDir = rig.home / "nowhere/opt/Klossbana";
