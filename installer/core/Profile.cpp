@@ -171,8 +171,8 @@ bool DetectUtf8(ByteSource& src) {
   return check.Valid();
 }
 
-// Calls onLine for every line; CR LF, LF and a lone CR end a line.
-void ForEachLine(ByteSource& src, const std::function<void(const std::string&)>& onLine) {
+// Calls onLine for every line until it returns false; CR LF, LF and a lone CR end a line.
+void ForEachLine(ByteSource& src, const std::function<bool(const std::string&)>& onLine) {
   std::array<char, 65536> buf;
   std::string line;
   bool pendingCr = false;
@@ -187,7 +187,7 @@ void ForEachLine(ByteSource& src, const std::function<void(const std::string&)>&
         if (c == '\n') continue;
       }
       if (c == '\r' || c == '\n') {
-        onLine(line);
+        if (!onLine(line)) return;
         line.clear();
         any = false;
         pendingCr = (c == '\r');
@@ -201,47 +201,63 @@ void ForEachLine(ByteSource& src, const std::function<void(const std::string&)>&
 }
 
 struct SectionData {
-  bool found = false;
-  std::vector<std::string> keys;  // as written, in file order (duplicates too)
+  std::vector<std::string> keys;  // listed names, in file order (duplicates too)
   std::unordered_map<std::string, std::string> values;  // folded name -> first value
 };
 
-// Reads the first section whose name matches; later sections of that name are ignored.
-SectionData ReadSection(ByteSource& src, const std::string& section, bool wantKeys) {
+// Reads the first section whose name matches; later sections of that name are
+// ignored. With onlyKey set (folded) just that key's value is kept; otherwise the
+// names that go into the key list, and their values.
+SectionData ReadSection(ByteSource& src, const std::string& section, const std::string* onlyKey) {
   const bool utf8 = DetectUtf8(src);
   src.Rewind();
   auto text = [utf8](const std::string& raw) { return utf8 ? raw : Cp1252ToUtf8(raw); };
   const std::string wanted = Fold(section);
   SectionData data;
+  bool found = false;
   bool inside = false;
   bool firstLine = true;
+  // The names go through one zero-separated buffer of the reader's size, ended by an
+  // empty name: only names that fit whole are listed, and an empty name ends the list.
+  std::size_t listBytes = 1;
+  bool listFull = false;
   ForEachLine(src, [&](const std::string& rawLine) {
     std::string line = rawLine;
     if (firstLine && utf8 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     firstLine = false;
     line = Trim(line);
-    if (line.empty() || line[0] == ';') return;
+    if (line.empty() || line[0] == ';') return true;
     if (line[0] == '[') {
       std::size_t close = line.find(']');
       if (close != std::string::npos) {
-        std::string name = Fold(text(CutAtZero(Trim(line.substr(1, close - 1)))));
-        inside = !data.found && name == wanted;
-        if (inside) data.found = true;
-        return;
+        if (inside) return false;  // the section has ended; nothing later counts
+        inside = Fold(text(CutAtZero(Trim(line.substr(1, close - 1))))) == wanted;
+        found = found || inside;
+        return true;
       }
     }
-    if (!inside) return;
+    if (!inside) return true;
     std::size_t eq = line.find('=');
-    if (eq == std::string::npos) return;
-    std::string key = text(CutAtZero(Trim(line.substr(0, eq))));
-    if (wantKeys) data.keys.push_back(key);
-    std::string folded = Fold(key);
-    if (data.values.count(folded)) return;
+    if (eq == std::string::npos) return true;
+    const std::string rawKey = CutAtZero(Trim(line.substr(0, eq)));
+    std::string folded = Fold(text(rawKey));
+    if (onlyKey) {
+      if (folded != *onlyKey) return true;
+    } else {
+      if (listFull || rawKey.empty() || listBytes + rawKey.size() + 1 > kKeyListBytes) {
+        listFull = true;
+        return true;
+      }
+      listBytes += rawKey.size() + 1;
+      data.keys.push_back(text(rawKey));
+    }
+    if (data.values.count(folded)) return true;
     std::string value = CutAtZero(Trim(line.substr(eq + 1)));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
       value = value.substr(1, value.size() - 2);
     value = utf8 ? Utf8Prefix(value, kMaxValueLength) : Cp1252ToUtf8(value.substr(0, kMaxValueLength));
     data.values.emplace(std::move(folded), std::move(value));
+    return true;
   });
   return data;
 }
@@ -255,24 +271,17 @@ std::string DefaultValue(const std::string& def) {
 std::string StringFrom(ByteSource* src, const std::string& section, const std::string& key,
                        const std::string& def) {
   if (!src) return DefaultValue(def);
-  SectionData data = ReadSection(*src, section, false);
-  auto it = data.values.find(Fold(key));
+  const std::string folded = Fold(key);
+  SectionData data = ReadSection(*src, section, &folded);
+  auto it = data.values.find(folded);
   return it == data.values.end() ? DefaultValue(def) : it->second;
 }
 
 std::vector<std::string> SectionFrom(ByteSource* src, const std::string& section) {
   std::vector<std::string> lines;
   if (!src) return lines;
-  SectionData data = ReadSection(*src, section, true);
-  // The names go through one zero-separated buffer ended by an empty name: only
-  // names that fit whole are listed, and an empty name ends the list.
-  std::size_t used = 1;
-  for (const std::string& key : data.keys) {
-    if (key.empty()) break;
-    if (used + key.size() + 1 > kKeyListBytes) break;
-    used += key.size() + 1;
-    lines.push_back(key + '=' + data.values.at(Fold(key)));
-  }
+  SectionData data = ReadSection(*src, section, nullptr);
+  for (const std::string& key : data.keys) lines.push_back(key + '=' + data.values.at(Fold(key)));
   return lines;
 }
 

@@ -82,6 +82,13 @@ TEST(ProfileSection, KeyListHoldsOnlyNamesThatFitWhole) {
   std::vector<std::string> lines = ProfileSectionFromText(text, "Files");
   ASSERT_EQ(lines.size(), 1638u);
   EXPECT_EQ(lines.back(), "k10001637=v");
+
+  // The reader's buffer holds the file's own bytes: one per letter in code page 1252.
+  std::string cp1252 = "[Files]\n";
+  for (int i = 0; i < 2000; ++i) cp1252 += "\xe5" + std::to_string(10000000 + i) + "=v\n";
+  lines = ProfileSectionFromText(cp1252, "Files");
+  ASSERT_EQ(lines.size(), 1638u);
+  EXPECT_EQ(lines.back(), "å10001637=v");
 }
 
 TEST(ProfileSection, EmptyKeyNameEndsTheList) {
