@@ -9,7 +9,14 @@ namespace kloss {
 
 BackBuffer::BackBuffer() : pixels_(static_cast<size_t>(kWidth) * kHeight, 0) {}
 
-void BackBuffer::Fill(uint16_t colour) { std::fill(pixels_.begin(), pixels_.end(), colour); }
+void BackBuffer::Fill(uint16_t colour) {
+  // Every frame starts with a black fill; a byte fill is several times faster than a pixel loop.
+  if ((colour & 0xFF) == (colour >> 8)) {
+    std::memset(pixels_.data(), colour & 0xFF, pixels_.size() * sizeof(uint16_t));
+    return;
+  }
+  std::fill(pixels_.begin(), pixels_.end(), colour);
+}
 
 void BackBuffer::DrawSprite(int x, int y, const Rect& source, const Sprite* sprite, bool transparent) {
   if (sprite == nullptr || sprite->Width() <= 0 || sprite->Height() <= 0) return;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -17,12 +18,14 @@ namespace {
 constexpr std::streamoff kMaxWaveBytes = 256 << 20;
 
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
+  // A folder of that name cannot be read as a file; it counts as missing.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error)) throw std::runtime_error("Cannot open file " + fileName);
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot open file " + fileName);
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
-  // A folder opens but cannot be read; treat it like a missing file.
   if (!in || size < 0) throw std::runtime_error("Cannot open file " + fileName);
   if (size > kMaxWaveBytes) throw std::runtime_error("Wave file " + fileName + " is too large");
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -59,8 +62,9 @@ void SdlSound::MakeReady(Effect& effect) {
 void SdlSound::InitializeSound() {
   Close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(SDL_GetError());
-  // Small buffers keep the effects in step with the picture.
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+  // The effects are 22.05 kHz; mixing at that rate halves the work of the mixer thread.
+  // Small buffers keep them in step with the picture.
+  if (Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 512) != 0) {
     const std::string message = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     throw std::runtime_error(message);

@@ -1,0 +1,207 @@
+// The SDL window components on the dummy video driver: display life cycle, the frame timer
+// loop, events, presents that skip an unchanged picture, focus and lost surfaces.
+#include <SDL.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sdl/SdlMedia.h"
+#include "sdl_support.h"
+
+namespace kloss::test {
+namespace {
+
+// Records the events the components raise, in order.
+class RecordingForm : public WindowEvents {
+ public:
+  explicit RecordingForm(SdlMedia& media) : media_(media) {}
+  void FormCreate() override { calls.push_back("FormCreate"); }
+  void FormDestroy() override { calls.push_back("FormDestroy"); }
+  void DDInitialize() override {
+    calls.push_back("DDInitialize");
+    media_.EnableFrameTimer();
+  }
+  void DDInitializeSurface() override { calls.push_back("DDInitializeSurface"); }
+  void DDRestoreSurface() override {
+    calls.push_back(std::string("DDRestoreSurface ready=") + (media_.DisplayReady() ? "1" : "0"));
+  }
+  void DDFinalizeSurface() override { calls.push_back("DDFinalizeSurface"); }
+  void FormKeyPress(char& key) override {
+    keys.push_back(key);
+    if (key == 27) media_.CloseWindow();
+  }
+  void DDMouseUp(MouseButton button, int, int) override { buttons.push_back(button); }
+  void DXTimerTimer(int) override {
+    ticks.push_back(SDL_GetTicks());
+    if (onTick) onTick();
+  }
+
+  std::vector<std::string> calls;
+  std::string keys;
+  std::vector<MouseButton> buttons;
+  std::vector<uint32_t> ticks;
+  std::function<void()> onTick;
+
+ private:
+  SdlMedia& media_;
+};
+
+class DisplayTest : public SdlTest {
+ protected:
+  void SetUp() override {
+    SdlTest::SetUp();
+    media = std::make_unique<SdlMedia>();
+    form = std::make_unique<RecordingForm>(*media);
+    media->Attach(*form);
+    ASSERT_TRUE(media->SetUpDisplay());
+    media->ProcessMessages();  // whatever the driver reports about the new window
+  }
+  void TearDown() override {
+    media->FinalizeDisplay();
+    form.reset();
+    media.reset();
+    SdlTest::TearDown();
+  }
+  // Runs the message loop until `count` more ticks have come, or a deadline passes.
+  void RunTicks(size_t count) {
+    const size_t want = form->ticks.size() + count;
+    const uint32_t deadline = SDL_GetTicks() + 5000;
+    while (form->ticks.size() < want && SDL_GetTicks() < deadline) media->RunOnce(50);
+    ASSERT_EQ(form->ticks.size(), want) << "ticks did not come";
+  }
+  void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+  SDL_Event WindowEvent(uint8_t what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(media->Window());
+    return e;
+  }
+
+  std::unique_ptr<SdlMedia> media;
+  std::unique_ptr<RecordingForm> form;
+};
+
+TEST_F(DisplayTest, SetUpRunsTheEventsInOrderAndFinalizeEndsIt) {
+  EXPECT_EQ(form->calls, (std::vector<std::string>{"DDInitialize", "DDInitializeSurface", "DDRestoreSurface ready=0"}));
+  EXPECT_TRUE(media->DisplayInitialized());
+  EXPECT_TRUE(media->DisplayReady());
+  EXPECT_EQ(media->DisplayWidth(), 640);
+  EXPECT_EQ(media->DisplayHeight(), 480);
+  media->FinalizeDisplay();
+  EXPECT_EQ(form->calls.back(), "DDFinalizeSurface");
+  EXPECT_FALSE(media->DisplayInitialized());
+  EXPECT_FALSE(media->DisplayReady());
+}
+
+TEST_F(DisplayTest, TicksComeAtLeast15MsApart) {
+  RunTicks(6);
+  for (size_t i = 1; i < form->ticks.size(); ++i) EXPECT_GE(form->ticks[i] - form->ticks[i - 1], 15u);
+}
+
+TEST_F(DisplayTest, ProcessMessagesDeliversKeysAndButtonsButNeverTicks) {
+  RunTicks(1);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  SDL_strlcpy(text.text.text, "1a å", sizeof text.text.text);
+  Push(text);
+  for (SDL_Keycode key : {SDLK_RETURN, SDLK_LEFT, SDLK_F1, SDLK_LSHIFT}) {
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = key;
+    Push(down);
+  }
+  for (uint8_t button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1}) {
+    SDL_Event up{};
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.button = button;
+    Push(up);
+  }
+  const size_t ticks = form->ticks.size();
+  SDL_Delay(40);  // a tick would be due now; message handling must still not run one
+  media->ProcessMessages();
+  EXPECT_EQ(form->keys, std::string("1a \xE5\r"));
+  EXPECT_EQ(form->buttons, (std::vector<MouseButton>{MouseButton::Left, MouseButton::Right, MouseButton::Middle}));
+  EXPECT_EQ(form->ticks.size(), ticks);
+}
+
+TEST_F(DisplayTest, EscClosesTheWindowAndEndsTheLoop) {
+  SDL_Event esc{};
+  esc.type = SDL_KEYDOWN;
+  esc.key.keysym.sym = SDLK_ESCAPE;
+  Push(esc);
+  media->RunMessageLoop();  // returns once the handler has closed the window
+  EXPECT_TRUE(media->Closed());
+  EXPECT_EQ(form->keys, std::string("\x1B"));
+}
+
+TEST_F(DisplayTest, AnUnchangedPictureIsNotSentAgainUnlessTheWindowNeedsIt) {
+  media->FillBackBuffer(0x1234);
+  media->PresentFrame();
+  const int sent = media->FramesSent();
+  media->PresentFrame();
+  EXPECT_EQ(media->FramesSent(), sent);
+  EXPECT_EQ(media->FramesSkipped(), 1);
+  media->FillBackBuffer(0x4321);
+  media->PresentFrame();
+  EXPECT_EQ(media->FramesSent(), sent + 1);
+  for (uint8_t what : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+    const int before = media->FramesSent();
+    media->Dispatch(WindowEvent(what));
+    media->PresentFrame();
+    EXPECT_EQ(media->FramesSent(), before + 1) << int{what};
+  }
+}
+
+TEST_F(DisplayTest, FocusLossPausesTicksAndPresents) {
+  RunTicks(1);
+  media->Dispatch(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  EXPECT_FALSE(media->Active());
+  const size_t ticks = form->ticks.size();
+  const int sent = media->FramesSent();
+  const uint32_t until = SDL_GetTicks() + 60;
+  while (SDL_GetTicks() < until) media->RunOnce(10);
+  EXPECT_EQ(form->ticks.size(), ticks);
+  media->FillBackBuffer(0x7777);
+  media->PresentFrame();
+  EXPECT_EQ(media->FramesSent(), sent);
+  media->Dispatch(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  RunTicks(1);
+  media->PresentFrame();
+  EXPECT_EQ(media->FramesSent(), sent + 1);
+}
+
+TEST_F(DisplayTest, LostSurfacesAreRestoredBeforeTheNextFrame) {
+  media->FillBackBuffer(0x5555);
+  form->calls.clear();
+  media->LoseSurfaces();
+  EXPECT_TRUE(media->DisplayReady());
+  EXPECT_EQ(form->calls, (std::vector<std::string>{"DDRestoreSurface ready=0"}));
+  EXPECT_EQ(media->Back().At(320, 240), 0) << "the recovery clears to black";
+  EXPECT_TRUE(media->DisplayReady());
+  EXPECT_EQ(form->calls.size(), 1u) << "restored once only";
+}
+
+TEST_F(DisplayTest, AnErrorEscapingATickGoesToTheErrorBoxAndTicksGoOn) {
+  bool thrown = false;
+  form->onTick = [&] {
+    if (!thrown) {
+      thrown = true;
+      throw std::runtime_error("Access violation at address 0");
+    }
+  };
+  RunTicks(3);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Access violation at address 0."}));
+}
+
+TEST_F(DisplayTest, ProgramFolderIsTheFolderOfTheTestProgram) {
+  const std::string folder = media->ProgramFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_TRUE(std::filesystem::exists(folder + "game_tests"));
+}
+
+}  // namespace
+}  // namespace kloss::test

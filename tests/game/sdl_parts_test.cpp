@@ -1,0 +1,106 @@
+// The SDL layer's pure parts: error box text, frame timer rhythm and the scaled picture.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sdl/ErrorBox.h"
+#include "sdl/FrameTimer.h"
+#include "sdl/Viewport.h"
+
+namespace kloss {
+namespace {
+
+TEST(ErrorBox, FullStopFollowsALetterOrDigitOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Cannot open file WallHit.wav", "Cannot open file WallHit.wav."},
+      {"Display cannot be set up (640x480 16bit)", "Display cannot be set up (640x480 16bit)"},
+      {"Fel vid laddning!", "Fel vid laddning!"},
+      {"Already stopped.", "Already stopped."},
+      {"Error 42", "Error 42."},
+      {"Wave 'Bat' not found", "Wave 'Bat' not found."},
+      {"quoted '", "quoted '"},
+      {"Banan laddad, vänta", "Banan laddad, vänta."},
+      {"Fel på nivå", "Fel på nivå."},  // the last byte of "å" sorts after "."
+      {"", ""},
+  };
+  for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorBoxText(message), shown) << message;
+}
+
+TEST(ErrorBox, GuardedShowsAnEscapingErrorAndGoesOn) {
+  std::vector<std::string> shown;
+  SetErrorBoxHandler([&](const std::string& text) { shown.push_back(text); });
+  Guarded([] { throw std::runtime_error("Cannot open file GameOver.wav"); });
+  Guarded([] { throw 7; });
+  bool ran = false;
+  Guarded([&] { ran = true; });
+  SetErrorBoxHandler({});
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Cannot open file GameOver.wav.", "Unknown error."}));
+}
+
+TEST(FrameTimer, TicksAtLeast15MsApartAndDropsMissedTicks) {
+  FrameTimer timer;
+  EXPECT_EQ(timer.Poll(500), 0) << "not enabled";
+  timer.Enable(1000);
+  struct Step {
+    uint32_t now;
+    int lag;        // 0: no tick
+    uint32_t wait;  // until the next tick, after this poll
+  };
+  const std::vector<Step> steps = {
+      {1000, 1, 15}, {1001, 0, 14}, {1014, 0, 1}, {1015, 1, 15}, {1029, 0, 1},
+      {1100, 5, 15},  // 85 ms late: one tick, lag 5, nothing made up
+      {1101, 0, 14}, {1130, 2, 15},
+  };
+  for (const auto& s : steps) {
+    EXPECT_EQ(timer.Poll(s.now), s.lag) << s.now;
+    EXPECT_EQ(timer.Wait(s.now), s.wait) << s.now;
+  }
+  // Across the clock's wrap-around.
+  FrameTimer wrap;
+  wrap.Enable(UINT32_MAX - 20);
+  EXPECT_EQ(wrap.Poll(UINT32_MAX - 20), 1);
+  EXPECT_EQ(wrap.Poll(UINT32_MAX - 10), 0);
+  EXPECT_EQ(wrap.Poll(UINT32_MAX - 5), 1);
+  EXPECT_EQ(wrap.Poll(5), 0);
+  EXPECT_EQ(wrap.Poll(10), 1);
+}
+
+TEST(Viewport, LargestFourToThreeAreaCentredWithBars) {
+  struct Case {
+    int w, h;
+    Viewport want;
+    bool whole;
+  };
+  const std::vector<Case> cases = {
+      {640, 480, {0, 0, 640, 480}, true},     {1024, 768, {0, 0, 1024, 768}, false},
+      {1920, 1080, {240, 0, 1440, 1080}, false}, {1280, 1024, {0, 32, 1280, 960}, true},
+      {2560, 1440, {320, 0, 1920, 1440}, true}, {800, 1280, {0, 340, 800, 600}, false},
+  };
+  for (const auto& c : cases) {
+    const Viewport v = FitPicture(c.w, c.h);
+    EXPECT_EQ((std::vector<int>{v.X, v.Y, v.W, v.H}), (std::vector<int>{c.want.X, c.want.Y, c.want.W, c.want.H}))
+        << c.w << "x" << c.h;
+    EXPECT_EQ(v.WholeFactor(), c.whole) << c.w << "x" << c.h;
+  }
+}
+
+TEST(Viewport, PointerMapsBackToGameCoordinates) {
+  const Viewport wide = FitPicture(1920, 1080);  // picture at 240..1679, factor 2.25
+  struct Case {
+    int x, y;
+    Point game;
+  };
+  const std::vector<Case> cases = {
+      {240, 0, {0, 0}},       {1679, 1079, {639, 479}}, {960, 540, {320, 240}},
+      {0, 540, {-107, 240}},  // in the left bar: left of the picture, clamped later like any x
+      {1919, 540, {746, 240}}, {239, 0, {-1, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToGame(wide, c.x, c.y), c.game) << c.x << "," << c.y;
+  EXPECT_EQ(ToGame(FitPicture(1280, 960), 641, 3), (Point{320, 1}));
+}
+
+}  // namespace
+}  // namespace kloss
