@@ -138,7 +138,8 @@ std::unique_ptr<PendingCopy> StartCopy(const std::string& source, const std::str
   if (slash != std::string::npos && slash + 1 == target.size()) return nullptr;  // a folder
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
 
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking so that a pipe named as a source cannot hang the installer.
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.get() < 0) return nullptr;
   struct stat src {};
   if (::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) return nullptr;

@@ -11,7 +11,7 @@ constexpr uint32_t kHeaderSize = 0x4C;
 constexpr uint32_t kLinkInfoHeaderSize = 0x1C;
 constexpr uint32_t kVolumeIdAndLocalBasePath = 0x01;
 constexpr uint32_t kDriveFixed = 3;
-constexpr uint32_t kFileAttributeNormal = 0x20;  // FILE_ATTRIBUTE_ARCHIVE, as a fresh file has
+constexpr uint32_t kFileAttributeArchive = 0x20;  // what a freshly written file carries
 constexpr uint32_t kShowNormal = 1;
 constexpr uint32_t kHasTargetIdList = 0x01;
 
@@ -157,7 +157,7 @@ std::vector<uint8_t> ShellLinkBytes(const std::string& target, const std::string
   Put32(out, kHeaderSize);
   out.insert(out.end(), std::begin(kLinkClsid), std::end(kLinkClsid));
   Put32(out, kLinkHasLinkInfo | kLinkHasRelativePath | kLinkHasWorkingDir | kLinkIsUnicode);
-  Put32(out, kFileAttributeNormal);
+  Put32(out, kFileAttributeArchive);
   for (int i = 0; i < 6; ++i) Put32(out, 0);  // creation, access and write times
   Put32(out, 0);                              // file size
   Put32(out, 0);                              // icon index

@@ -58,7 +58,9 @@ TEST(CopyFile, FailuresLeaveTheOldTargetAndNoTemporaryFile) {
       {"target is a folder", src / "new", dst / "folder"},
       {"target names a folder with '/'", src / "new", dst.path() + "/"},
       {"missing target folder", src / "new", dst / "absent/new"},
+      {"source is a pipe", src / "pipe", dst / "x"},
   };
+  ASSERT_EQ(::mkfifo((src / "pipe").c_str(), 0644), 0);
   for (const Case& c : cases) {
     EXPECT_FALSE(inst::CopyFileReplacing(c.source, c.target)) << c.what;
     EXPECT_EQ(Listing(dst.path()), "folder;readonly;") << c.what;
