@@ -112,6 +112,11 @@ TInstallDLG::TInstallDLG(QWidget* owner)
   PrgName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   PrgName->setFont(DialogFont(24, true));
 
+  for (const auto& [control, name] :
+       {std::pair<QWidget*, const char*>{Bevel1, "Bevel1"}, {OKBtn, "OKBtn"}, {CancelBtn, "CancelBtn"},
+        {InstallPath, "InstallPath"}, {StaticText1, "StaticText1"}, {Button1, "Button1"}, {InfoText, "InfoText"},
+        {PrgName, "PrgName"}})
+    control->setObjectName(QLatin1String(name));
   setTabOrder(OKBtn, CancelBtn);
   setTabOrder(CancelBtn, InstallPath);
   setTabOrder(InstallPath, StaticText1);

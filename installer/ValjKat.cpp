@@ -168,6 +168,10 @@ TChooseDirDLG::TChooseDirDLG(QWidget* parent)
   centred.setAlignment(Qt::AlignHCenter);
   all.mergeBlockFormat(centred);
 
+  for (const auto& [control, name] : {std::pair<QWidget*, const char*>{Bevel1, "Bevel1"}, {InstallPathLoc, "InstallPathLoc"},
+                                      {OKBtn, "OKBtn"}, {CancelBtn, "CancelBtn"}, {DirList, "DirList"},
+                                      {DirUnit, "DirUnit"}, {Memo1, "Memo1"}})
+    control->setObjectName(QLatin1String(name));
   setTabOrder(OKBtn, CancelBtn);
   setTabOrder(CancelBtn, DirList);
   setTabOrder(DirList, DirUnit);

@@ -97,6 +97,7 @@ void TMainForm::StartInstall() {
   SetApplicationTitle(windowTitle());
 
   if (InstallDLG == nullptr) InstallDLG = new TInstallDLG(this);
+  InstallDLG->InstallerFolder = InstallerFolder;
 
   if (!background.empty()) {
     try {

@@ -59,6 +59,21 @@ QByteArray WmfToSvg(const unsigned char* data, std::size_t size) {
   return result;
 }
 
+// An enhanced metafile's own size: its frame (in 0.01 mm) at the screen's 96 pixels an inch.
+QSize EmfFrameSize(const unsigned char* data, std::size_t size) {
+  constexpr std::size_t kHeaderMin = 88;
+  if (size < kHeaderMin) throw PictureError("The EMF picture cannot be read: damaged header");
+  auto frame = [data](int i) {
+    const unsigned char* p = data + 24 + 4 * i;
+    return int64_t(int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24));
+  };
+  const int64_t w = ((frame(2) - frame(0)) * 96 + 1270) / 2540;
+  const int64_t h = ((frame(3) - frame(1)) * 96 + 1270) / 2540;
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+    throw PictureError("The EMF picture is too large or has no size");
+  return QSize(int(w), int(h));
+}
+
 QByteArray EmfToSvg(const unsigned char* data, std::size_t size) {
   generatorOptions options{};
   options.nameSpace = const_cast<char*>("svg");
@@ -77,10 +92,12 @@ QByteArray EmfToSvg(const unsigned char* data, std::size_t size) {
 }  // namespace
 
 QImage DecodeMetafile(PictureKind kind, const unsigned char* data, std::size_t size, QSize viewport) {
+  QSize own;
+  if (kind == PictureKind::EnhancedMetafile) own = EmfFrameSize(data, size);
   const QByteArray svg = kind == PictureKind::Metafile ? WmfToSvg(data, size) : EmfToSvg(data, size);
   QSvgRenderer renderer(svg);
   if (!renderer.isValid()) throw PictureError("The metafile picture cannot be drawn");
-  const QSize own = renderer.defaultSize();
+  if (!own.isValid()) own = renderer.defaultSize();
   CheckPictureSize(own);
   const QRect part = VisiblePart(own, viewport);
   QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);

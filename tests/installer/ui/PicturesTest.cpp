@@ -1,0 +1,164 @@
+// The background picture loaders: choice by extension, each kind from a small
+// fixture, the centred visible part, and every damaged file as a clean error.
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QtTest>
+
+#include "Picture.h"
+
+using pictures::PictureError;
+using pictures::PictureKind;
+
+namespace {
+
+QString Fixture(const char* name) { return QStringLiteral(KLOSS_UI_TEST_DATA "/") + QLatin1String(name); }
+const QSize kView(640, 480);
+
+bool Near(QRgb pixel, QRgb want, int tolerance = 40) {
+  return std::abs(qRed(pixel) - qRed(want)) <= tolerance && std::abs(qGreen(pixel) - qGreen(want)) <= tolerance &&
+         std::abs(qBlue(pixel) - qBlue(want)) <= tolerance;
+}
+
+QString ErrorOf(const QString& path) {
+  try {
+    pictures::LoadPicture(path, kView);
+  } catch (const PictureError& error) {
+    return QString::fromStdString(error.what());
+  }
+  return {};
+}
+
+}  // namespace
+
+class PicturesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void kindFromExtension_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("bmp") << "a/b.bmp" << int(PictureKind::Bitmap);
+    QTest::newRow("BMP upper") << "B.BMP" << int(PictureKind::Bitmap);
+    QTest::newRow("ico") << "x.Ico" << int(PictureKind::Icon);
+    QTest::newRow("wmf") << "x.wmf" << int(PictureKind::Metafile);
+    QTest::newRow("emf") << "x.EMF" << int(PictureKind::EnhancedMetafile);
+    QTest::newRow("jpg") << "bakgrund.JPG" << int(PictureKind::Jpeg);
+    QTest::newRow("jpeg") << "x.jpeg" << int(PictureKind::Jpeg);
+  }
+  void kindFromExtension() {
+    QFETCH(QString, path);
+    QFETCH(int, kind);
+    QCOMPARE(int(pictures::KindFromPath(path)), kind);
+  }
+
+  void unknownExtension_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("png") << "bild.png" << "Unknown picture file extension (.png)";
+    QTest::newRow("case kept") << "bild.Gif" << "Unknown picture file extension (.Gif)";
+    QTest::newRow("none") << "bild" << "Unknown picture file extension (.)";
+    QTest::newRow("jpg.txt") << "bild.jpg.txt" << "Unknown picture file extension (.txt)";
+  }
+  void unknownExtension() {
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QCOMPARE(ErrorOf(path), message);
+  }
+
+  void eachKindLoads_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("probe");
+    QTest::addColumn<QRgb>("colour");
+    QTest::newRow("bmp") << Fixture("small.bmp") << QSize(320, 200) << QPoint(5, 5) << qRgb(255, 0, 0);
+    QTest::newRow("ico largest") << Fixture("icon.ico") << QSize(48, 48) << QPoint(24, 24) << qRgb(0, 0, 255);
+    QTest::newRow("wmf") << Fixture("picture.wmf") << QSize(200, 100) << QPoint(100, 50) << qRgb(0, 160, 0);
+    QTest::newRow("emf") << Fixture("picture.emf") << QSize(200, 100) << QPoint(100, 50) << qRgb(0, 0, 200);
+    QTest::newRow("jpg") << Fixture("cmyk.jpg") << QSize(320, 200) << QPoint(100, 100) << qRgb(255, 0, 0);
+    QTest::newRow("grey jpg") << Fixture("grey.jpg") << QSize(320, 200) << QPoint(10, 10) << qRgb(128, 128, 128);
+  }
+  void eachKindLoads() {
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, probe);
+    QFETCH(QRgb, colour);
+    const QImage image = pictures::LoadPicture(file, kView);
+    QCOMPARE(image.size(), size);
+    QVERIFY2(Near(image.pixel(probe), colour),
+             qPrintable(QStringLiteral("pixel %1").arg(image.pixel(probe), 8, 16)));
+  }
+
+  void visiblePartIsTheCentre() {
+    QCOMPARE(pictures::VisiblePart(QSize(320, 200), kView), QRect(0, 0, 320, 200));
+    QCOMPARE(pictures::VisiblePart(QSize(1000, 800), kView), QRect(180, 160, 640, 480));
+    // Odd excess: the same truncation as drawing at (640 - 1001) / 2.
+    QCOMPARE(pictures::VisiblePart(QSize(1001, 481), kView), QRect(180, 0, 640, 480));
+  }
+
+  // A 1000x800 picture of four coloured quadrants: the window shows (180,160)-(819,639),
+  // so the quadrants meet at (320,240) of what is kept.
+  void largePictureKeepsItsMiddle_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("margin");
+    QTest::newRow("bmp exact") << Fixture("quadrants.bmp") << 0;
+    QTest::newRow("jpeg baseline") << Fixture("quadrants.jpg") << 8;
+    QTest::newRow("jpeg progressive") << Fixture("progressive.jpg") << 8;
+  }
+  void largePictureKeepsItsMiddle() {
+    QFETCH(QString, file);
+    QFETCH(int, margin);
+    const QImage image = pictures::LoadPicture(file, kView);
+    QCOMPARE(image.size(), kView);
+    const int m = margin;
+    QVERIFY(Near(image.pixel(319 - m, 239 - m), qRgb(255, 0, 0)));
+    QVERIFY(Near(image.pixel(320 + m, 239 - m), qRgb(0, 255, 0)));
+    QVERIFY(Near(image.pixel(319 - m, 240 + m), qRgb(0, 0, 255)));
+    QVERIFY(Near(image.pixel(320 + m, 240 + m), qRgb(255, 255, 0)));
+    QVERIFY(Near(image.pixel(0, 0), qRgb(255, 0, 0)));
+    QVERIFY(Near(image.pixel(639, 479), qRgb(255, 255, 0)));
+  }
+
+  void damagedFilesAreErrors_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("damaged jpeg") << Fixture("damaged.jpg") << "JPEG picture cannot be read";
+    QTest::newRow("truncated jpeg") << Fixture("truncated.jpg") << "JPEG picture cannot be read";
+    QTest::newRow("damaged bmp") << Fixture("damaged.bmp") << "BMP picture";
+    QTest::newRow("truncated bmp") << Fixture("truncated.bmp") << "BMP picture";
+    QTest::newRow("damaged ico") << Fixture("damaged.ico") << "ICO picture";
+    QTest::newRow("truncated ico") << Fixture("truncated.ico") << "ICO picture";
+    QTest::newRow("huge jpeg") << Fixture("huge.jpg") << "too large";
+    QTest::newRow("huge bmp") << Fixture("huge.bmp") << "too large";
+    QTest::newRow("missing") << Fixture("nothing-here.jpg") << "Cannot open the picture file";
+  }
+  void damagedFilesAreErrors() {
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    const QString message = ErrorOf(file);
+    QVERIFY2(message.contains(expected), qPrintable(QStringLiteral("got: '%1'").arg(message)));
+  }
+
+  void emptyFileIsAnError() {
+    QTemporaryDir dir;
+    QFile empty(dir.filePath("empty.jpg"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QVERIFY(ErrorOf(empty.fileName()).contains(QStringLiteral("empty")));
+  }
+
+  void relativePathFromCurrentDirectory() {
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral(KLOSS_UI_TEST_DATA)));
+    const QImage image = pictures::LoadPicture(QStringLiteral("small.bmp"), kView);
+    QDir::setCurrent(before);
+    QCOMPARE(image.size(), QSize(320, 200));
+  }
+};
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);  // fonts for the metafiles' SVG drawing
+  PicturesTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "PicturesTest.moc"
