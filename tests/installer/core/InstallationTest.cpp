@@ -202,16 +202,16 @@ TEST(Installation, ShortcutThatCannotBeWrittenIsReported) {
 
 TEST(Installation, DestinationsLeavingTheInstallDirAreRefused) {
   Rig rig;
+  const std::string homeName = std::filesystem::path(rig.home.path()).filename().string();
+  WriteFile(rig.home / "secret", "secret");
   rig.request.CopyFiles = {{"bana01.lvl", "../x"},
                            {"bana01.lvl", "a/../../y"},
-                           {"bana01.lvl", "/tmp/kloss-absolute"},
+                           {"bana01.lvl", rig.home / "absolute"},
                            {"bana01.lvl", "..\\z"},
-                           {"../outside", "ok.lvl"},
+                           {"../" + homeName + "/secret", "ok.lvl"},
                            {"bana01.lvl", "..fine.lvl"}};
-  WriteFile(rig.installer.path() + "/../outside", "secret");
   RecordingUi ui;
   const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
-  std::filesystem::remove(rig.installer.path() + "/../outside");
   ASSERT_EQ(ui.boxes.size(), 6u);
   EXPECT_EQ(ui.boxes[0], Warning(rig.Target("../x")));
   EXPECT_EQ(ui.boxes[3], Warning(rig.Target("../z")));
@@ -219,7 +219,7 @@ TEST(Installation, DestinationsLeavingTheInstallDirAreRefused) {
   EXPECT_TRUE(out.CopyFailure);
   EXPECT_EQ(Listing(rig.request.InstallDir), "..fine.lvl;");
   EXPECT_EQ(Listing(rig.home / "opt"), "Klossbana;");
-  EXPECT_FALSE(std::filesystem::exists("/tmp/kloss-absolute"));
+  EXPECT_EQ(Listing(rig.home.path()), "applications;opt;secret;");
 }
 
 TEST(Installation, SourcePresence) {
