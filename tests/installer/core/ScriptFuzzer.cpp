@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::string line : inst::ProfileSectionFromText(text, "Files")) {
     const bool hasKey = line.find('=') != std::string::npos;
     const std::string dest = inst::SplitFilesEntry(line, '|');
-    if (hasKey && line.size() + dest.size() > inst::kMaxFilesEntry) std::abort();
+    if (hasKey && line.size() + dest.size() > 4 * inst::kMaxFilesEntry) std::abort();
   }
   std::string raw = text;
   inst::SplitFilesEntry(raw, '|');

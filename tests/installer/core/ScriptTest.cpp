@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"1=" + std::string(300, 's'), std::string(260, 's'), ""},
                     SplitCase{"1=" + std::string(250, 's') + "|" + std::string(40, 'd'),
                               std::string(250, 's'), std::string(9, 'd')},
+                    // Characters, not bytes: the texts are held as UTF-8.
+                    SplitCase{"1=" + std::string(259, 's') + "åx", std::string(259, 's') + "å", ""},
                     // Without '=' nothing is cut.
                     SplitCase{std::string(300, 'n'), std::string(300, 'n'), ""}));
 
