@@ -1,5 +1,9 @@
 #include "Profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -285,9 +289,17 @@ std::vector<std::string> SectionFrom(ByteSource* src, const std::string& section
   return lines;
 }
 
+// Only a regular file is read: a pipe or device in the script's place reads as missing.
 std::unique_ptr<ByteSource> OpenFile(const std::string& file) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return nullptr;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  std::FILE* f = nullptr;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
   return std::make_unique<FileSource>(f);
 }
 

@@ -100,7 +100,7 @@ TEST(ProfileFile, FixturesAndMissingFile) {
   EXPECT_EQ(GetProfileString(kData + "/nothing.inf", "Init", "Name", "Tegelbruk Installer"),
             "Tegelbruk Installer");
   EXPECT_TRUE(GetProfileSection(kData + "/nothing.inf", "Files").empty());
-  EXPECT_EQ(GetProfileString(kData, "Init", "Name", "d"), "d");  // a folder reads as empty
+  EXPECT_EQ(GetProfileString(kData, "Init", "Name", "d"), "d");  // a folder reads as missing
 
   EXPECT_EQ(GetProfileString(kData + "/cp1252.inf", "Init", "Name", ""), "Tegelbruk åäö");
   EXPECT_EQ(GetProfileString(kData + "/cp1252.inf", "Init", "Info", ""), "Välj € och –");
@@ -114,6 +114,13 @@ TEST(ProfileFile, FixturesAndMissingFile) {
   EXPECT_EQ(GetProfileSection(kData + "/Install.inf", "Files"),
             (std::vector<std::string>{"1=Klossbana.exe|Klossbana.exe", "2=bana01.lvl|bana01.lvl",
                                       "3=bana02.lvl|bana02.lvl"}));
+}
+
+TEST(ProfileFile, PipeInPlaceOfTheScriptReadsAsMissing) {
+  insttest::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "Install.inf").c_str(), 0644), 0);
+  EXPECT_EQ(GetProfileString(dir / "Install.inf", "Init", "Name", "d"), "d");
+  EXPECT_TRUE(GetProfileSection(dir / "Install.inf", "Files").empty());
 }
 
 TEST(ProfileFile, OpenedAfreshAtEachReading) {

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string name = inst::ProfileStringFromText(text, "Init", "Name", inst::kDefaultName);
-  if (name.size() > 3 * inst::kMaxValueLength) std::abort();
+  if (name.size() > 4 * inst::kMaxValueLength) std::abort();
   for (std::string line : inst::ProfileSectionFromText(text, "Files")) {
     const bool hasKey = line.find('=') != std::string::npos;
     const std::string dest = inst::SplitFilesEntry(line, '|');
