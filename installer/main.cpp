@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <future>
+
 #include "BackgroundPicture.h"
 #include "Fonts.h"
 #include "Install.h"
@@ -17,6 +19,36 @@
 TMainForm* MainForm = nullptr;
 
 namespace {
+
+// A large JPEG background costs about as much to decode as the window system
+// takes to start, so the program entry begins decoding it at once, beside the
+// start-up. The flow still reads the script at its own moment and takes the
+// early result only for the same path; errors come out of it unchanged.
+struct EarlyPicture {
+  std::string Path;
+  std::future<QImage> Image;
+};
+EarlyPicture& Early() {
+  static EarlyPicture early;
+  return early;
+}
+
+QImage LoadBackground(const std::string& path) {
+  EarlyPicture& early = Early();
+  if (early.Image.valid() && early.Path == path) return early.Image.get();
+  return pictures::LoadPicture(QString::fromStdString(path), QSize(TMainForm::kWidth, TMainForm::kHeight));
+}
+
+void StartEarlyPicture(const std::string& installerFolder) {
+  const std::string script = inst::JoinPath(installerFolder, inst::kScriptFileName);
+  const std::string path = inst::LocalPath(inst::GetProfileString(script, "Init", "Background", ""));
+  const QString lower = QString::fromStdString(path).toLower();
+  if (!lower.endsWith(QStringLiteral(".jpg")) && !lower.endsWith(QStringLiteral(".jpeg"))) return;
+  Early().Path = path;
+  Early().Image = std::async(std::launch::async, [path] {
+    return pictures::LoadPicture(QString::fromStdString(path), QSize(TMainForm::kWidth, TMainForm::kHeight));
+  });
+}
 
 QString& TitleStore() {
   static QString title = QString::fromUtf8(inst::kDefaultName);
@@ -101,8 +133,7 @@ void TMainForm::StartInstall() {
 
   if (!background.empty()) {
     try {
-      BGBild->SetPicture(pictures::LoadPicture(QString::fromStdString(inst::LocalPath(background)),
-                                               QSize(kWidth, kHeight)));
+      BGBild->SetPicture(LoadBackground(inst::LocalPath(background)));
     } catch (const pictures::PictureError& error) {
       // The error is shown, then the flow goes on over the black window.
       ShowErrorBox(error.what(), this);
@@ -124,6 +155,7 @@ void TMainForm::StartInstall() {
 }
 
 int RunInstaller(int argc, char** argv) {
+  StartEarlyPicture(inst::ExecutableFolder());
   QApplication app(argc, argv);
   SetApplicationTitle(QString::fromUtf8(inst::kDefaultName));
   TMainForm mainForm;
@@ -137,5 +169,6 @@ int RunInstaller(int argc, char** argv) {
   InstallDLG = nullptr;
   ChooseDirDLG = nullptr;
   MainForm = nullptr;
+  if (Early().Image.valid()) Early().Image.wait();
   return status;
 }

@@ -1,8 +1,15 @@
 #include "Picture.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRect>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pictures {
 
@@ -52,24 +59,29 @@ QImage DecodePicture(PictureKind kind, const unsigned char* data, std::size_t si
 
 QImage LoadPicture(const QString& path, QSize viewport) {
   const PictureKind kind = KindFromPath(path);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw PictureError("Cannot open the picture file " + path.toStdString() + ": " +
-                       file.errorString().toStdString());
-  if (file.size() == 0) throw PictureError("The picture file " + path.toStdString() + " is empty");
+  // Plain POSIX rather than QFile: this may run before the application object
+  // exists, on a thread of its own, where no QObject may be made.
+  const std::string name = path.toStdString();
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw PictureError("Cannot open the picture file " + name + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    throw PictureError("Cannot open the picture file " + name + ": not a file");
+  if (info.st_size == 0) throw PictureError("The picture file " + name + " is empty");
   // Mapped, so a large JPEG of which only the middle is decoded is never read whole.
-  const qint64 size = file.size();
-  uchar* mapped = file.map(0, size);
-  if (mapped != nullptr) {
-    QImage image = DecodePicture(kind, mapped, std::size_t(size), viewport);
-    file.unmap(mapped);
-    return image;
-  }
-  const QByteArray bytes = file.readAll();
-  if (bytes.size() != size)
-    throw PictureError("Cannot read the picture file " + path.toStdString());
-  return DecodePicture(kind, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                       std::size_t(bytes.size()), viewport);
+  const auto size = std::size_t(info.st_size);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) throw PictureError("Cannot read the picture file " + name + ": " + std::strerror(errno));
+  struct Unmapper {
+    void* at;
+    std::size_t size;
+    ~Unmapper() { ::munmap(at, size); }
+  } unmapper{mapped, size};
+  return DecodePicture(kind, static_cast<const unsigned char*>(mapped), size, viewport);
 }
 
 }  // namespace pictures

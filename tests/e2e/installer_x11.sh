@@ -27,17 +27,16 @@ wait_for() {
 }
 
 start_x() {
-  local n
-  for n in $(seq 91 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+  # Xvfb picks a free display itself, so parallel test runs never share one.
+  : >"$E2E_TMP/display"
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   started_pids+=($!)
-  export DISPLAY=":$n"
-  wait_for 20 xdpyinfo || fail "Xvfb did not start on $DISPLAY"
+  wait_for 60 grep -q . "$E2E_TMP/display" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
+  wait_for 60 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
   openbox >"$E2E_TMP/openbox.log" 2>&1 &
   started_pids+=($!)
-  wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+  wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 }
 
 # Prints the id of a visible window with exactly this title (the newest one).

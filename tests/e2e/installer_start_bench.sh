@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Start-up benchmark of the packaged installer: milliseconds from the program's
+# start to its install dialog on screen, with an 8000x6000 photo-like JPEG as the
+# background, under Xvfb with openbox. Reports the median of several runs.
+# Usage: tests/e2e/installer_start_bench.sh [build-dir] [runs]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../../build}
+runs=${2:-9}
+. "$here/installer_x11.sh"
+E2E_TMP=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
+
+cc -O2 -o "$E2E_TMP/timer" "$here/installer_window_timer.c" -lX11 || fail "cannot build the timer"
+cp -r "$build/dist" "$E2E_TMP/package" || fail "no package in $build/dist"
+echo "making the 8000x6000 background..."
+convert -size 1000x750 plasma:fractal -blur 0x1 -resize 8000x6000! -attenuate 0.4 +noise Gaussian \
+  -quality 90 "$E2E_TMP/package/big.jpg" || fail "ImageMagick could not make the picture"
+sed -i 's/^Background=.*/Background=big.jpg/' "$E2E_TMP/package/Install.inf"
+ls -l "$E2E_TMP/package/big.jpg"
+
+export HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP/run"
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+start_x
+cd "$E2E_TMP/package"
+times=()
+for i in $(seq "$runs"); do
+  t=$("$E2E_TMP/timer" "Då var det dags att installera..." ./installer) || fail "run $i: no dialog"
+  times+=("$t")
+done
+printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END {
+  printf "start to dialog on screen, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n", NR, a[int((NR + 1) / 2)], a[1], a[NR] }'
