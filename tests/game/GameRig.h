@@ -45,7 +45,8 @@ struct GameRig {
     return sprite;
   }
 
-  // Grid geometry for every cell, with the given strengths ("0".."9" per cell, 7 lines of 15).
+  // Grid geometry for every cell, with the given strengths (a digit per cell; missing rows and
+  // cells are empty).
   void SetGrid(const std::vector<std::string>& rows) {
     form.BrickCount = 0;
     for (int r = 0; r < kBrickRows; ++r) {
@@ -55,7 +56,8 @@ struct GameRig {
         b.Y = 15 + 20 * r;
         b.Width = 40;
         b.Height = 20;
-        b.Kind = r < static_cast<int>(rows.size()) ? rows[r][c] - '0' : 0;
+        const bool given = r < static_cast<int>(rows.size()) && c < static_cast<int>(rows[r].size());
+        b.Kind = given ? rows[r][c] - '0' : 0;
         b.Strength = static_cast<uint8_t>(b.Kind);
         if (b.Kind != 0) ++form.BrickCount;
       }

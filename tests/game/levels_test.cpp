@@ -388,3 +388,29 @@ TEST(FindLevelFiles, AMissingFolderGivesNoLevels) {
 
 }  // namespace
 }  // namespace kloss::test
+
+namespace kloss::test {
+namespace {
+
+TEST(ShippedLevels, AtLeastTenAndEveryOneWellFormed) {
+  const fs::path folder = fs::path(KLOSS_TEST_DATA) / ".." / ".." / ".." / "assets" / "levels";
+  const Strings names = ListLevelFiles(folder.string() + "/");
+  EXPECT_GE(names.size(), 10u);
+  bool hidden = false;
+  for (const auto& name : names) {
+    const auto cells = ReadLevelFile((folder / name).string());
+    ASSERT_TRUE(cells) << name;
+    int bricks = 0;
+    for (const auto& row : *cells) {
+      for (uint8_t v : row) {
+        bricks += v != 0;
+        hidden = hidden || v >= 4;
+      }
+    }
+    EXPECT_GT(bricks, 0) << name;
+  }
+  EXPECT_TRUE(hidden);
+}
+
+}  // namespace
+}  // namespace kloss::test
