@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,7 +21,7 @@ using Strings = std::vector<std::string>;
 // Golden frames are PNG files (8-bit RGB) of the 640x480 back buffer, each RGB565 channel
 // widened by repeating its top bits, so the 16-bit pixel is recovered exactly.
 // Set KLOSS_UPDATE_GOLDEN=1 to write them anew from the current output.
-const std::string kGoldenDir = std::string(KLOSS_TEST_DATA) + "/../golden/";
+const std::string kGoldenDir = std::filesystem::path(__FILE__).parent_path().string() + "/golden/";
 
 struct Image {
   int Width = 0, Height = 0;
