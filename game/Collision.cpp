@@ -113,6 +113,10 @@ bool TForm1::CollisionStep(const Sprite* ballSurface, Media& display, Rect bat, 
     for (auto& brick : row) {
       if (brick.Strength == 0) continue;
       const Rect brickRect{brick.X, brick.Y, brick.X + brick.Width, brick.Y + brick.Height};
+      // Cheap rejection first: most bricks are nowhere near the ball.
+      if (brickRect.Left >= ballRect.Right || ballRect.Left >= brickRect.Right || brickRect.Top >= ballRect.Bottom ||
+          ballRect.Top >= brickRect.Bottom)
+        continue;
       const uint8_t sides = BrickHitSides(ballRect, brickRect);
       if (sides == 0) continue;
       DD.PlaySoundEffect("Brick", false);
