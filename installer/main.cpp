@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
@@ -118,8 +119,16 @@ void TMainForm::customEvent(QEvent* event) {
   } catch (const std::exception& error) {
     // Nothing else may stop the flow half way: the user must be able to leave.
     ShowErrorBox(error.what(), this);
+    flowEnded_ = true;
     close();
   }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (flowEnded_)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void TMainForm::StartInstall() {
@@ -151,6 +160,7 @@ void TMainForm::StartInstall() {
     ExitStatus = 0;
     ShowMessage(kInstalledText, this);
   }
+  flowEnded_ = true;
   close();
 }
 

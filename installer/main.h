@@ -55,6 +55,10 @@ class TMainForm : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void customEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool flowEnded_ = false;  // the window has no close box: only the flow closes it
 };
 
 extern TMainForm* MainForm;

@@ -76,7 +76,7 @@ QSize EmfFrameSize(const unsigned char* data, std::size_t size) {
 
 QByteArray EmfToSvg(const unsigned char* data, std::size_t size) {
   generatorOptions options{};
-  options.nameSpace = const_cast<char*>("svg");
+  options.nameSpace = nullptr;  // plain SVG elements, no prefix
   options.svgDelimiter = true;
   options.emfplus = true;
   char* svg = nullptr;
