@@ -1,5 +1,9 @@
 #include "LevelFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -79,15 +83,27 @@ std::optional<LevelCells> ParseLevel(const uint8_t* data, size_t size) {
 }
 
 std::optional<LevelCells> ReadLevelFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
+  // Non-blocking open, so a pipe put in a level file's place cannot stall the game; only a
+  // regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+  if (!file) {
+    ::close(fd);
+    return std::nullopt;
+  }
   LevelParser parser;
   uint8_t buffer[4096];
   for (;;) {
     const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
     if (got > 0 && !parser.Feed(buffer, got)) break;
     if (got < sizeof buffer) {
-      if (std::ferror(file.get())) return std::nullopt;  // e.g. a folder, or an I/O error
+      if (std::ferror(file.get())) return std::nullopt;
       break;
     }
   }

@@ -171,12 +171,13 @@ TEST_F(LevelSetUp, TheNumberShownComesFromLevelIndex) {
 TEST_F(LevelSetUp, EveryBadFileTakesTheOneFailurePath) {
   const std::string good = Join(kLevel, "\r\n");
   fs::create_directory(folder.path / "folder.lvl");
+  ASSERT_EQ(::mkfifo((folder.path / "pipe.lvl").c_str(), 0600), 0);  // must not block the set-up
   folder.Write("six.lvl", Join({kLevel.begin(), kLevel.begin() + 6}, "\r\n"));
   folder.Write("short.lvl", Join({kLevel[0], "0000", kLevel[2], kLevel[3], kLevel[4], kLevel[5], kLevel[6]}, "\r\n"));
   folder.Write("letter.lvl", "x" + good.substr(1));
   folder.Write("empty.lvl", "");
   folder.Write("ctrlz.lvl", good.substr(0, 40) + "\x1a");
-  const char* names[] = {"missing.lvl", "folder.lvl", "six.lvl", "short.lvl", "letter.lvl", "empty.lvl", "ctrlz.lvl"};
+  const char* names[] = {"missing.lvl", "folder.lvl", "pipe.lvl", "six.lvl", "short.lvl", "letter.lvl", "empty.lvl", "ctrlz.lvl"};
   const Strings before = rig.Strengths();
   for (const char* name : names) {
     GameRig& r = rig;
