@@ -483,6 +483,7 @@ class WindowsTest : public QObject {
     QCOMPARE(form.windowTitle(), QStringLiteral("Tegelbruk Installer"));
     QCOMPARE(form.BGBild->geometry(), QRect(0, 0, 640, 480));
     QCOMPARE(form.grab().toImage().pixel(320, 240), qRgb(0, 0, 0));
+    QVERIFY2(!form.close(), "only the end of the flow closes the main window");
   }
 
  private:
