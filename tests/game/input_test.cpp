@@ -82,7 +82,7 @@ TEST(DDMouseUp, ServesFromThePointer) {
     rig.form.GameState = gsServing;
     rig.form.BallY = 250;
     rig.media.pointer = {c.pointerX, 470};
-    rig.form.DDMouseUp(c.button, 1, 2);  // the event's own coordinates play no part
+    rig.form.DDMouseUp(c.button, 1, 2);  // the event's own coordinates are ignored
     EXPECT_EQ(rig.form.GameState, gsPlaying);
     EXPECT_EQ(rig.form.BallDirection, c.direction) << c.pointerX;
     EXPECT_EQ(rig.form.BatX, c.x) << c.pointerX;
