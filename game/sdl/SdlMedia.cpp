@@ -68,6 +68,7 @@ bool SdlMedia::SetUpDisplay() {
     return false;
   }
   SDL_ShowCursor(SDL_DISABLE);
+  SDL_RaiseWindow(window_);  // take the keyboard at once, also after an error box of the start-up
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr || !MakeTexture()) {

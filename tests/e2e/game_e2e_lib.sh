@@ -42,11 +42,10 @@ e2e_start_x() {
   wait_for "window manager" 10 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 }
 
-# A folder with the program and its wave files, as the installer lays it out.
+# GAME_DIR: a new folder with the program and its wave files, as the installer lays it out.
 e2e_game_folder() {
   GAME_DIR=$(mktemp -d)
   cp "$KLOSS_BUILD_DIR/game/klossbana" "$KLOSS_BUILD_DIR"/game/*.wav "$GAME_DIR/"
-  echo "$GAME_DIR"
 }
 
 e2e_start_game() {
