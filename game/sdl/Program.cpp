@@ -9,13 +9,34 @@
 #include "sdl/SdlMedia.h"
 
 namespace kloss {
+namespace {
+
+// Starts SDL's video. Without a reachable display SDL falls back to an invisible driver; a game
+// that nobody can see or steer would wait forever, so that counts as no display unless such a
+// driver was asked for by name (as the tests do).
+bool StartVideo(std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((asked == nullptr || *asked == '\0') && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no display is available";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int RunProgram() {
   SDL_SetHint(SDL_HINT_APP_NAME, kApplicationTitle);
   // Losing the focus pauses the game; it must not minimise the window as well.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
-  const std::string videoError = video ? "" : SDL_GetError();
+  std::string videoError;
+  const bool video = StartVideo(videoError);
 
   int status = 0;
   {

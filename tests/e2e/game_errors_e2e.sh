@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real game under Xvfb with bad start-up conditions: a missing wave file, and no sound
-# device. Each gives one error box; after OK the game shows its menu and Esc ends it with 0.
+# The real game with bad start-up conditions. Under Xvfb: a missing wave file, and no sound
+# device; each gives one error box, after OK the game shows its menu and Esc ends it with 0.
+# Without any display the game says so and ends with status 1 instead of waiting unseen.
 set -euo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 source "$(dirname "$0")/game_e2e_lib.sh"
@@ -31,6 +32,14 @@ run_case() {
   rm -rf "$work"
   GAME_PID=
 }
+
+e2e_game_folder
+status=0
+(cd "$GAME_DIR" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 30 ./klossbana) \
+  > "$GAME_DIR/game.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "without a display: exit status $status"
+grep -q "Display cannot be set up" "$GAME_DIR/game.log" || fail "without a display: no message"
+rm -rf "$GAME_DIR"
 
 e2e_start_x
 run_case "missing WallHit.wav" dummy WallHit.wav
