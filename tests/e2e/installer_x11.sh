@@ -26,17 +26,30 @@ wait_for() {
   done
 }
 
-start_x() {
+# One attempt at a private X server with openbox; false when either does not come up.
+try_start_x() {
   # Xvfb picks a free display itself, so parallel test runs never share one.
   : >"$E2E_TMP/display"
   Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   started_pids+=($!)
-  wait_for 60 grep -q . "$E2E_TMP/display" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  wait_for 30 grep -q . "$E2E_TMP/display" || return 1
   export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
-  wait_for 60 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
+  wait_for 30 xdpyinfo || return 1
   openbox >"$E2E_TMP/openbox.log" 2>&1 &
   started_pids+=($!)
-  wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+
+# A busy machine now and then loses a start; a second attempt on a new display settles it.
+start_x() {
+  local attempt
+  for attempt in 1 2 3; do
+    try_start_x && return 0
+    echo "X start attempt $attempt failed on ${DISPLAY:-?}: $(cat "$E2E_TMP/xvfb.log" "$E2E_TMP/openbox.log" 2>/dev/null)" >&2
+    e2e_cleanup
+    started_pids=()
+  done
+  fail "no X server with a window manager after 3 attempts"
 }
 
 # Prints the id of a visible window with exactly this title (the newest one).
