@@ -139,6 +139,9 @@ void TMainForm::StartInstall() {
 
   if (InstallDLG == nullptr) InstallDLG = new TInstallDLG(this);
   InstallDLG->InstallerFolder = InstallerFolder;
+  // Its window and fonts are made now, while a large picture may still be decoding.
+  InstallDLG->ensurePolished();
+  InstallDLG->winId();
 
   if (!background.empty()) {
     try {
