@@ -156,17 +156,6 @@ TChooseDirDLG::TChooseDirDLG(QWidget* parent)
   QPalette face = Memo1->palette();
   face.setColor(QPalette::Base, palette().color(QPalette::Window));
   Memo1->setPalette(face);
-  QStringList lines;
-  for (const char* line : kChooserNote) lines << QString::fromUtf8(line);
-  Memo1->document()->setDocumentMargin(1);
-  Memo1->setLineWrapMode(QTextEdit::NoWrap);
-  Memo1->setFont(FontFittingLines(Memo1->font(), lines, Memo1->width() - 4));
-  Memo1->setPlainText(lines.join(u'\n'));
-  QTextCursor all(Memo1->document());
-  all.select(QTextCursor::Document);
-  QTextBlockFormat centred;
-  centred.setAlignment(Qt::AlignHCenter);
-  all.mergeBlockFormat(centred);
 
   for (const auto& [control, name] : {std::pair<QWidget*, const char*>{Bevel1, "Bevel1"}, {InstallPathLoc, "InstallPathLoc"},
                                       {OKBtn, "OKBtn"}, {CancelBtn, "CancelBtn"}, {DirList, "DirList"},
@@ -177,14 +166,32 @@ TChooseDirDLG::TChooseDirDLG(QWidget* parent)
   setTabOrder(DirList, DirUnit);
   setTabOrder(DirUnit, Memo1);
 
-  // The list starts where the installer was started from.
+  // The list starts where the installer was started from. Its folders and the
+  // note are filled in at the first showing, keeping them off the start-up.
   current_ = QDir::currentPath();
   ShowVolume();
-  FillDirList();
   ShowDirectoryLabel();
 }
 
+void TChooseDirDLG::FillContents() {
+  if (!filled_) {
+    filled_ = true;
+    FillDirList();
+  }
+  if (noteWritten_) return;
+  noteWritten_ = true;
+  QStringList lines;
+  for (const char* line : kChooserNote) lines << QString::fromUtf8(line);
+  Memo1->document()->setDocumentMargin(1);
+  Memo1->setFont(FontFittingLines(Memo1->font(), lines, Memo1->width() - 8));
+  QTextOption centred = Memo1->document()->defaultTextOption();
+  centred.setAlignment(Qt::AlignHCenter);
+  Memo1->document()->setDefaultTextOption(centred);
+  Memo1->setPlainText(lines.join(u'\n'));
+}
+
 void TChooseDirDLG::showEvent(QShowEvent* event) {
+  FillContents();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -200,6 +207,7 @@ void TChooseDirDLG::OpenFolder(const QString& path) {
   current_ = clean;
   QDir::setCurrent(current_);
   ShowVolume();
+  filled_ = true;
   FillDirList();
   ShowDirectoryLabel();
 }

@@ -53,6 +53,8 @@ class TChooseDirDLG : public QDialog {
   QString Directory() const { return current_; }
   // Opens the folder in the list; it also becomes the process's current directory.
   void OpenFolder(const QString& path);
+  // Fills the folder list and the note; done by the first showing at the latest.
+  void FillContents();
 
   QFrame* Bevel1;
   QLabel* InstallPathLoc;
@@ -74,6 +76,8 @@ class TChooseDirDLG : public QDialog {
   void DirUnitChange(int index);
 
   QString current_;
+  bool filled_ = false;
+  bool noteWritten_ = false;
 };
 
 extern TChooseDirDLG* ChooseDirDLG;

@@ -106,8 +106,8 @@ bool TargetReplaceable(const std::string& target) {
 
 }  // namespace
 
-PendingCopy::PendingCopy(int fd, std::string temp, std::string target, unsigned mode)
-    : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {}
+PendingCopy::PendingCopy(int fd, std::string temp, std::string target, unsigned mode, bool replaces)
+    : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode), replaces_(replaces) {}
 
 PendingCopy::~PendingCopy() {
   if (!done_) Discard();
@@ -123,7 +123,10 @@ void PendingCopy::Discard() {
 bool PendingCopy::Commit() {
   if (done_) return false;
   // Checked again here: an earlier entry may have put a read-only file in place.
-  bool ok = ::fchmod(fd_, mode_) == 0 && ::fsync(fd_) == 0 && TargetReplaceable(target_);
+  // Only a file that replaces an earlier one waits for the disk: after a crash the old
+  // file must still be there whole. A new file costs no more than a plain copy.
+  bool ok = ::fchmod(fd_, mode_) == 0 && (!replaces_ || ::fdatasync(fd_) == 0) &&
+            TargetReplaceable(target_);
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
@@ -144,14 +147,16 @@ std::unique_ptr<PendingCopy> StartCopy(const std::string& source, const std::str
   struct stat src {};
   if (::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) return nullptr;
   if (!TargetReplaceable(target)) return nullptr;
+  struct stat old {};
+  const bool replaces = ::lstat(target.c_str(), &old) == 0;
 
   std::string temp = folder + ".kloss-copy-XXXXXX";
   int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return nullptr;
-  auto pending = std::make_unique<PendingCopy>(out, temp, target, src.st_mode & 0777);
+  auto pending = std::make_unique<PendingCopy>(out, temp, target, src.st_mode & 0777, replaces);
   if (!CopyData(in.get(), out, hooks)) return nullptr;  // the destructor removes the temporary file
-  // Start writing to disk now; Commit waits for it.
-  ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // A replacement starts its write to disk now; Commit waits for it.
+  if (replaces) ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
   return pending;
 }
 

@@ -12,12 +12,12 @@ struct CopyHooks {
   int64_t FailAfterBytes = -1;
 };
 
-// A copy whose data is in its temporary file, with the write to disk started.
-// Commit flushes it and renames it over the target; a copy never committed
+// A copy whose data is in its temporary file. Commit renames it over the target,
+// first flushing it to disk when it replaces an earlier file; a copy never committed
 // removes its temporary file. Holding several lets their disk writes overlap.
 class PendingCopy {
  public:
-  PendingCopy(int fd, std::string temp, std::string target, unsigned mode);
+  PendingCopy(int fd, std::string temp, std::string target, unsigned mode, bool replaces);
   PendingCopy(const PendingCopy&) = delete;
   PendingCopy& operator=(const PendingCopy&) = delete;
   ~PendingCopy();
@@ -30,6 +30,7 @@ class PendingCopy {
   std::string temp_;
   std::string target_;
   unsigned mode_;
+  bool replaces_;
   bool done_ = false;
 };
 

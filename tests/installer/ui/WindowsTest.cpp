@@ -291,11 +291,19 @@ class WindowsTest : public QObject {
     QCOMPARE(chooser.CancelBtn->text(), QStringLiteral("Avbryt"));
     QVERIFY(chooser.OKBtn->isDefault());
     QVERIFY(chooser.Memo1->isReadOnly());
+    QVERIFY(chooser.Memo1->toPlainText().isEmpty());  // written at the first showing
+    chooser.FillContents();
     QStringList note;
     for (const char* line : kChooserNote) note << QString::fromUtf8(line);
     QCOMPARE(note.size(), 13);
     QCOMPARE(chooser.Memo1->toPlainText().split(u'\n'), note);
     QCOMPARE(note[3], QStringLiteral("så ska du inte välja "));
+    // Centred, and each line of the note on a line of its own in the narrow memo.
+    QVERIFY(chooser.Memo1->document()->defaultTextOption().alignment() & Qt::AlignHCenter);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    QCOMPARE(chooser.Memo1->document()->lineCount(), 13);
+    chooser.hide();
     QCOMPARE(FocusChain(chooser.OKBtn, 5), (QStringList{"OKBtn", "CancelBtn", "DirList", "DirUnit", "Memo1"}));
     QVERIFY(chooser.DirUnit->count() >= 1);
     QVERIFY(chooser.DirUnit->itemText(0).endsWith(QStringLiteral("[HEM]")));
@@ -309,6 +317,8 @@ class WindowsTest : public QObject {
     TChooseDirDLG chooser;
     const QString start = QDir::currentPath();
     QCOMPARE(chooser.Directory(), start);
+    QCOMPARE(chooser.InstallPathLoc->text(), start);
+    chooser.FillContents();
     QCOMPARE(chooser.DirList->item(0)->text(), QStringLiteral(".."));
     QCOMPARE(chooser.DirList->item(1)->text(), QStringLiteral("Spel"));
     QCOMPARE(chooser.DirList->sizeHintForRow(1), 16);
