@@ -30,12 +30,15 @@ started_pids+=($installer_pid)
 wait_for 30 window_named "Då var det dags att installera..." || fail "the install dialog did not show"
 import -window root "$E2E_TMP/dialog.png"
 not_black "$E2E_TMP/dialog.png" || fail "the screen is black under the install dialog"
+main_window=$(window_named Klossbana) || fail "the main window is not titled Klossbana"
 press_in_window "Då var det dags att installera..." Return
 
-# The closing message is the second window titled with the program's name.
-closing_shown() { [ "$(xdotool search --onlyvisible --name '^Klossbana$' | wc -l)" -ge 2 ]; }
-wait_for 60 closing_shown || fail "no closing message after the installation"
-press_in_window Klossbana Return
+# The closing message is the other window titled with the program's name.
+closing_box() { xdotool search --onlyvisible --name '^Klossbana$' | grep -vx "$main_window" | head -n 1 | grep .; }
+wait_for 60 closing_box || fail "no closing message after the installation"
+box=$(closing_box)
+xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+xdotool key --clearmodifiers Return
 wait_exit "$installer_pid" 30
 [ "$exit_status" -eq 0 ] || fail "installer exit status $exit_status, expected 0 ($(cat "$E2E_TMP/installer.log"))"
 
