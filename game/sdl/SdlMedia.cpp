@@ -265,6 +265,9 @@ void SdlMedia::ProcessMessages() {
 }
 
 void SdlMedia::RunOnce(uint32_t maxWait) {
+  // The loop is idle, and may tick, only when no event waits; a slow frame cannot starve input.
+  ProcessMessages();
+  if (closed_) return;
   if (timer_.Enabled() && active_) {
     if (const int lag = timer_.Poll(SDL_GetTicks())) {
       Guarded([&] { form_->DXTimerTimer(lag); }, window_);
@@ -274,11 +277,8 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   }
   // Sleep until the next event or the next tick: the loop must not spin a core.
   SDL_Event event;
-  const bool got = maxWait == 0 ? SDL_PollEvent(&event) != 0
-                                : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(maxWait, 1u << 30))) != 0;
-  if (!got) return;
-  Dispatch(event);
-  ProcessMessages();
+  if (maxWait > 0 && SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(maxWait, 1u << 30))) != 0)
+    Dispatch(event);
 }
 
 void SdlMedia::RunMessageLoop() {

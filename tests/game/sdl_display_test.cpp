@@ -127,6 +127,19 @@ TEST_F(DisplayTest, ProcessMessagesDeliversKeysAndButtonsButNeverTicks) {
   EXPECT_EQ(form->ticks.size(), ticks);
 }
 
+TEST_F(DisplayTest, WaitingEventsComeBeforeADueTick) {
+  form->onTick = [] { SDL_Delay(20); };  // a frame slower than the tick interval
+  RunTicks(1);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  SDL_strlcpy(text.text.text, "x", sizeof text.text.text);
+  Push(text);
+  const size_t ticks = form->ticks.size();
+  media->RunOnce(50);  // a tick is due, yet the waiting key goes first
+  EXPECT_EQ(form->keys, "x");
+  EXPECT_EQ(form->ticks.size(), ticks);
+}
+
 TEST_F(DisplayTest, EscClosesTheWindowAndEndsTheLoop) {
   SDL_Event esc{};
   esc.type = SDL_KEYDOWN;
