@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The packaged installer left without installing: Esc on the dialog gives the
+# "not installed" message and exit status 1 with nothing written; a damaged
+# background picture first shows its error box, then the dialog as usual.
+set -uo pipefail
+: "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
+. "$(dirname "$0")/installer_x11.sh"
+
+E2E_TMP=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
+dist="$KLOSS_BUILD_DIR/dist"
+[ -x "$dist/installer" ] || fail "no packaged installer in $dist"
+cp -r "$dist" "$E2E_TMP/package"
+export HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP/run"
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset XDG_DATA_HOME XDG_CONFIG_HOME QT_QPA_PLATFORM
+start_x
+
+dialog="Då var det dags att installera..."
+
+# run_cancelled <expect picture error: yes|no>
+run_cancelled() {
+  (cd "$E2E_TMP/package" && exec ./installer) >"$E2E_TMP/installer.log" 2>&1 &
+  local pid=$!
+  started_pids+=($pid)
+  wait_for 30 window_named Klossbana || fail "the main window did not show"
+  local main_window
+  main_window=$(window_named Klossbana)
+  other_box() { xdotool search --onlyvisible --name '^Klossbana$' | grep -vx "$main_window" | head -n 1 | grep .; }
+  if [ "$1" = yes ]; then
+    wait_for 30 other_box || fail "no error box for the damaged picture"
+    window_named "$dialog" >/dev/null && fail "the dialog came before the picture's error box"
+    local box
+    box=$(other_box)
+    xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+    xdotool key --clearmodifiers Return
+  fi
+  wait_for 30 window_named "$dialog" || fail "the install dialog did not show"
+  press_in_window "$dialog" Escape
+  wait_for 30 other_box || fail "no closing message after Esc"
+  local box
+  box=$(other_box)
+  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+  xdotool key --clearmodifiers Return
+  wait_exit "$pid" 30
+  [ "$exit_status" -eq 1 ] || fail "exit status $exit_status after Esc, expected 1"
+  [ ! -e "$HOME/.local/opt/Klossbana" ] || fail "something was installed after Esc"
+}
+
+run_cancelled no
+printf '\377\330\377\340 not really a picture' >"$E2E_TMP/package/trasig.jpg"
+sed -i 's/^Background=.*/Background=trasig.jpg/' "$E2E_TMP/package/Install.inf"
+run_cancelled yes
+echo "PASS: Esc leaves nothing installed and ends with status 1; a damaged picture shows its error box first"
