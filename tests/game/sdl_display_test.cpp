@@ -130,14 +130,15 @@ TEST_F(DisplayTest, ProcessMessagesDeliversKeysAndButtonsButNeverTicks) {
 TEST_F(DisplayTest, WaitingEventsComeBeforeADueTick) {
   form->onTick = [] { SDL_Delay(20); };  // a frame slower than the tick interval
   RunTicks(1);
+  std::string keysAtTick = "no tick";
+  form->onTick = [&] { keysAtTick = form->keys; };
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   SDL_strlcpy(text.text.text, "x", sizeof text.text.text);
   Push(text);
-  const size_t ticks = form->ticks.size();
   media->RunOnce(50);  // a tick is due, yet the waiting key goes first
   EXPECT_EQ(form->keys, "x");
-  EXPECT_EQ(form->ticks.size(), ticks);
+  EXPECT_EQ(keysAtTick, "x");
 }
 
 TEST_F(DisplayTest, EscClosesTheWindowAndEndsTheLoop) {
