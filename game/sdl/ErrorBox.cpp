@@ -28,6 +28,8 @@ void ShowErrorBox(const std::string& message, SDL_Window* parent) {
   }
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kApplicationTitle, text.c_str(), parent) != 0)
     std::fprintf(stderr, "%s: %s\n", kApplicationTitle, text.c_str());
+  // Give the keyboard back to the game; the window manager may leave it nowhere.
+  if (parent != nullptr) SDL_RaiseWindow(parent);
 }
 
 void SetErrorBoxHandler(ErrorBoxHandler handler) { Handler() = std::move(handler); }
