@@ -24,24 +24,20 @@ run_cancelled() {
   local pid=$!
   started_pids+=($pid)
   wait_for 30 window_named Klossbana || fail "the main window did not show"
-  local main_window
-  main_window=$(window_named Klossbana)
-  other_box() { xdotool search --onlyvisible --name '^Klossbana$' | grep -vx "$main_window" | head -n 1 | grep .; }
+  other_box() { boxes_titled Klossbana | head -n 1; }
   if [ "$1" = yes ]; then
     wait_for 30 other_box || fail "no error box for the damaged picture"
     window_named "$dialog" >/dev/null && fail "the dialog came before the picture's error box"
     local box
     box=$(other_box)
-    xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-    xdotool key --clearmodifiers Return
+    press_key_in "$box" Return
   fi
   wait_for 30 window_named "$dialog" || fail "the install dialog did not show"
   press_in_window "$dialog" Escape
   wait_for 30 other_box || fail "no closing message after Esc"
   local box
   box=$(other_box)
-  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-  xdotool key --clearmodifiers Return
+  press_key_in "$box" Return
   wait_exit "$pid" 30
   [ "$exit_status" -eq 1 ] || fail "exit status $exit_status after Esc, expected 1"
   [ ! -e "$HOME/.local/opt/Klossbana" ] || fail "something was installed after Esc"

@@ -30,15 +30,13 @@ started_pids+=($installer_pid)
 wait_for 30 window_named "Då var det dags att installera..." || fail "the install dialog did not show"
 import -window root "$E2E_TMP/dialog.png"
 not_black "$E2E_TMP/dialog.png" || fail "the screen is black under the install dialog"
-main_window=$(window_named Klossbana) || fail "the main window is not titled Klossbana"
 press_in_window "Då var det dags att installera..." Return
 
 # The closing message is the other window titled with the program's name.
-closing_box() { xdotool search --onlyvisible --name '^Klossbana$' | grep -vx "$main_window" | head -n 1 | grep .; }
+closing_box() { boxes_titled Klossbana | head -n 1; }
 wait_for 60 closing_box || fail "no closing message after the installation"
 box=$(closing_box)
-xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-xdotool key --clearmodifiers Return
+press_key_in "$box" Return
 wait_exit "$installer_pid" 30
 [ "$exit_status" -eq 0 ] || fail "installer exit status $exit_status, expected 0 ($(cat "$E2E_TMP/installer.log"))"
 
@@ -79,9 +77,7 @@ game_window() { xdotool search --onlyvisible --pid "$game_pid" | head -n 1 | gre
 wait_for 30 game_window || fail "the installed game shows no window ($(cat "$E2E_TMP/game.log"))"
 menu_drawn() { import -window root "$E2E_TMP/game.png" && not_black "$E2E_TMP/game.png"; }
 wait_for 30 menu_drawn || fail "the installed game's screen stays black"
-id=$(game_window)
-xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-xdotool key Escape
+press_key_in "$(game_window)" Escape
 wait_exit "$game_pid" 30
 [ "$exit_status" -eq 0 ] || fail "the game ended with status $exit_status after Esc"
 echo "PASS: installed, shortcut and menu entry written, installed game started and quit"

@@ -57,11 +57,33 @@ window_named() {
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 | grep .
 }
 
+# Prints the ids of the visible windows with this title that are not the
+# 640x480 main window: the message boxes titled with the application title.
+boxes_titled() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 640x480' || echo "$id"
+  done | grep .
+}
+
+# focus_window <id>: makes the window the active one (the window manager's way first).
+focus_window() {
+  xdotool windowactivate "$1" 2>/dev/null
+  wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $1 ]" && return 0
+  xdotool windowfocus "$1"
+  wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $1 ]" || fail "cannot focus window $1"
+}
+
 # press_in_window <title> <key>: focuses the window and types the key through XTEST.
 press_in_window() {
   local id
   id=$(window_named "$1") || fail "no window named '$1'"
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+  press_key_in "$id" "$2"
+}
+
+# press_key_in <id> <key>
+press_key_in() {
+  focus_window "$1"
   xdotool key --clearmodifiers "$2"
 }
 
