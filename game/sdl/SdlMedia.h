@@ -84,7 +84,8 @@ class SdlMedia : public Media {
   void Dispatch(const SDL_Event& event);
   // Marks the screen's surfaces lost, as a device reset does.
   void LoseSurfaces() { lost_ = true; }
-  // Runs one pass of the message loop: a due tick, or a wait of at most `maxWait` ms for events.
+  // Runs one pass of the message loop: the waiting events, then a due tick or a wait of at most
+  // `maxWait` ms for the next event.
   void RunOnce(uint32_t maxWait);
 
  private:
