@@ -99,9 +99,13 @@ void SdlMedia::Restore() {
 }
 
 bool SdlMedia::DisplayReady() {
-  if (!initialized_ || busy_ || texture_ == nullptr) return false;
-  if (lost_) Restore();
-  return !lost_ && texture_ != nullptr;
+  if (!initialized_ || busy_) return false;
+  // A texture that could not be made again counts as still lost: each call retries.
+  if (lost_ || texture_ == nullptr) {
+    lost_ = true;
+    Restore();
+  }
+  return !lost_;
 }
 
 void SdlMedia::PresentFrame() {
