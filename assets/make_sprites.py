@@ -107,8 +107,8 @@ def ball():
             # Light from the top left, with a small highlight.
             lx, ly, lz = -0.5, -0.6, 0.62
             diffuse = max(0.0, nx * lx + ny * ly + nz * lz)
-            spec = max(0.0, diffuse) ** 12
-            v = 60 + 150 * diffuse + 60 * spec
+            shine = max(0.0, diffuse) ** 12
+            v = 60 + 150 * diffuse + 60 * shine
             pic.put(x, y, visible((v, v, v + 6)))
     return pic
 

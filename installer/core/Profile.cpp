@@ -116,16 +116,6 @@ std::string Cp1252ToUtf8(const std::string& s) {
   return out;
 }
 
-// First n characters of a valid UTF-8 text.
-std::string Utf8Prefix(const std::string& s, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  }
-  return s.substr(0, i);
-}
-
 // Case-insensitive form of a UTF-8 name: ASCII and the Latin-1 letters.
 std::string Fold(const std::string& s) {
   std::string out = s;
@@ -304,6 +294,15 @@ std::unique_ptr<ByteSource> OpenFile(const std::string& file) {
 }
 
 }  // namespace
+
+std::string Utf8Prefix(const std::string& s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return s.substr(0, i);
+}
 
 std::string GetProfileString(const std::string& file, const std::string& section,
                              const std::string& key, const std::string& def) {

@@ -22,6 +22,9 @@ std::string GetProfileString(const std::string& file, const std::string& section
 // by its key name, so a duplicate key repeats the first one's value.
 std::vector<std::string> GetProfileSection(const std::string& file, const std::string& section);
 
+// The first n characters of a UTF-8 text (continuation bytes go with their letter).
+std::string Utf8Prefix(const std::string& s, std::size_t n);
+
 // The same rules over text already in memory (for tests and the fuzz target).
 std::string ProfileStringFromText(const std::string& text, const std::string& section,
                                   const std::string& key, const std::string& def);

@@ -66,10 +66,6 @@ program=$(printf '%s' "$exec_line" | sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\(["`$\\]
 [ -x "$program" ] || fail "Exec '$exec_line' does not name the installed program"
 [ -d "$work_dir" ] || fail "Path '$work_dir' is no folder"
 
-if ! grep -rqs 'gsMenu' "$KLOSS_SOURCE_DIR/game" --include='FrameTick.cpp'; then
-  echo "SKIP: the game has no menu screen yet; the installed game is not started"
-  exit 0
-fi
 (cd "$work_dir" && SDL_AUDIODRIVER=dummy exec "$program") >"$E2E_TMP/game.log" 2>&1 &
 game_pid=$!
 started_pids+=($game_pid)
