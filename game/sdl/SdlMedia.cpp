@@ -14,7 +14,6 @@
 namespace kloss {
 namespace {
 
-constexpr int kPitch = BackBuffer::kWidth * static_cast<int>(sizeof(uint16_t));
 
 // The key-press event carries characters; a text event may hold several, in UTF-8.
 std::vector<char> Characters(const char* utf8) {
@@ -38,24 +37,15 @@ SdlMedia::SdlMedia() : canvas_(back_, [this](const std::string& m) { ShowErrorBo
 
 SdlMedia::~SdlMedia() { ReleaseDisplay(); }
 
-bool SdlMedia::MakeTexture() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                               BackBuffer::kWidth, BackBuffer::kHeight);
-  if (texture_ == nullptr) return false;
-  const std::vector<uint16_t> black(static_cast<size_t>(BackBuffer::kWidth) * BackBuffer::kHeight, 0);
-  SDL_UpdateTexture(texture_, nullptr, black.data(), kPitch);
-  UpdateViewport();
+bool SdlMedia::MakeSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  frameW_ = surface->w;
+  frameH_ = surface->h;
+  viewport_ = FitPicture(frameW_, frameH_);
+  scaler_.Configure(viewport_);
+  frame_.assign(static_cast<size_t>(frameW_) * static_cast<size_t>(frameH_), 0);  // black bars
   return true;
-}
-
-void SdlMedia::UpdateViewport() {
-  if (renderer_ == nullptr) return;
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
-  viewport_ = FitPicture(w, h);
-  if (texture_ != nullptr)
-    SDL_SetTextureScaleMode(texture_, viewport_.WholeFactor() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
 bool SdlMedia::SetUpDisplay() {
@@ -69,9 +59,10 @@ bool SdlMedia::SetUpDisplay() {
   }
   SDL_ShowCursor(SDL_DISABLE);
   SDL_RaiseWindow(window_);  // take the keyboard at once, also after an error box of the start-up
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr || !MakeTexture()) {
+  // The picture goes to the window's own pixels (shared memory on X11), not through a GPU
+  // context: nothing slow to set up, and a frame in play sends only the small areas that changed.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!MakeSurface()) {
     // The window stays without a picture; keys still reach the game, so Esc still ends it.
     busy_ = false;
     ShowErrorBox(std::string("Display cannot be set up: ") + SDL_GetError(), window_);
@@ -86,7 +77,7 @@ bool SdlMedia::SetUpDisplay() {
 
 void SdlMedia::Restore() {
   busy_ = true;
-  if (lost_ && !MakeTexture()) {
+  if (lost_ && !MakeSurface()) {
     busy_ = false;
     return;  // still lost; the next DisplayReady tries again
   }
@@ -100,8 +91,8 @@ void SdlMedia::Restore() {
 
 bool SdlMedia::DisplayReady() {
   if (!initialized_ || busy_) return false;
-  // A texture that could not be made again counts as still lost: each call retries.
-  if (lost_ || texture_ == nullptr) {
+  // Window pixels that could not be had again count as still lost: each call retries.
+  if (lost_ || frame_.empty()) {
     lost_ = true;
     Restore();
   }
@@ -121,21 +112,59 @@ void SdlMedia::PresentFrame() {
 }
 
 void SdlMedia::Send() {
-  if (texture_ == nullptr) return;
-  SDL_UpdateTexture(texture_, nullptr, back_.Pixels(), kPitch);
-  shown_.assign(back_.Pixels(), back_.Pixels() + static_cast<size_t>(BackBuffer::kWidth) * BackBuffer::kHeight);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    lost_ = true;
+    return;
+  }
+  if (surface->w != frameW_ || surface->h != frameH_) {
+    if (!MakeSurface()) return;
+    mustSend_ = true;
+  }
+  constexpr size_t kPixels = static_cast<size_t>(BackBuffer::kWidth) * BackBuffer::kHeight;
+  std::vector<Rect> areas;
+  if (mustSend_ || shown_.size() != kPixels) {
+    scaler_.Render(back_.Pixels(), Rect{0, 0, BackBuffer::kWidth, BackBuffer::kHeight}, frame_.data(), frameW_);
+    areas.push_back(Rect{0, 0, frameW_, frameH_});
+  } else {
+    for (const Rect& changed : ChangedAreas(back_.Pixels(), shown_.data())) {
+      const Rect out = scaler_.Render(back_.Pixels(), changed, frame_.data(), frameW_);
+      if (!out.Empty()) areas.push_back(out);
+    }
+  }
+  shown_.assign(back_.Pixels(), back_.Pixels() + kPixels);
   mustSend_ = false;
   ++framesSent_;
-  Repaint();
+  CopyToWindow(surface, areas);
+}
+
+void SdlMedia::CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& areas) {
+  if (areas.empty()) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  std::vector<SDL_Rect> rects;
+  const int bytes = surface->format->BytesPerPixel;
+  for (const Rect& a : areas) {
+    const SDL_Rect r{a.Left, a.Top, a.Width(), a.Height()};
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, frame_.data() + static_cast<size_t>(r.y) * frameW_ + r.x,
+                      frameW_ * 4, surface->format->format,
+                      static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(r.y) * surface->pitch + r.x * bytes,
+                      surface->pitch);
+    rects.push_back(r);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 void SdlMedia::Repaint() {
-  if (renderer_ == nullptr || texture_ == nullptr) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect target{viewport_.X, viewport_.Y, viewport_.W, viewport_.H};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  SDL_RenderPresent(renderer_);
+  // Shows again what is on screen (never the back buffer, which may be half drawn).
+  SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
+  if (surface == nullptr || frame_.empty()) return;
+  if (surface->w != frameW_ || surface->h != frameH_) {
+    if (!MakeSurface()) return;
+    if (!shown_.empty())
+      scaler_.Render(shown_.data(), Rect{0, 0, BackBuffer::kWidth, BackBuffer::kHeight}, frame_.data(), frameW_);
+  }
+  CopyToWindow(surface, {Rect{0, 0, frameW_, frameH_}});
 }
 
 Point SdlMedia::PointerPosition() {
@@ -144,9 +173,10 @@ Point SdlMedia::PointerPosition() {
   SDL_GetGlobalMouseState(&gx, &gy);
   SDL_GetWindowPosition(window_, &wx, &wy);
   SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetWindowSizeInPixels(window_, &ow, &oh);
   int x = gx - wx, y = gy - wy;
-  // On scaled desktops the renderer's pixels and the window's points differ.
-  if (renderer_ != nullptr && SDL_GetRendererOutputSize(renderer_, &ow, &oh) == 0 && ww > 0 && wh > 0) {
+  // On scaled desktops the window's pixels and its points differ.
+  if (ww > 0 && wh > 0 && ow > 0 && oh > 0) {
     x = static_cast<int>(int64_t{x} * ow / ww);
     y = static_cast<int>(int64_t{y} * oh / wh);
   }
@@ -245,18 +275,12 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          UpdateViewport();
           mustSend_ = true;
           Repaint();
           break;
         default:
           break;
       }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      lost_ = true;
-      mustSend_ = true;
       break;
     default:
       break;
@@ -298,12 +322,9 @@ void SdlMedia::FinalizeDisplay() {
 
 void SdlMedia::ReleaseDisplay() {
   initialized_ = false;
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
+  frame_.clear();
 }
 
 }  // namespace kloss

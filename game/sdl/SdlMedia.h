@@ -9,13 +9,13 @@
 #include "media/BackBuffer.h"
 #include "media/Media.h"
 #include "sdl/FrameTimer.h"
+#include "sdl/Scaler.h"
 #include "sdl/SdlSound.h"
 #include "sdl/TextCanvas.h"
 #include "sdl/Viewport.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace kloss {
@@ -31,7 +31,7 @@ class SdlMedia : public Media {
   // The window that receives the events; set before anything else.
   void Attach(WindowEvents& form) { form_ = &form; }
 
-  // Display set-up, run when the window is first shown: window, renderer and streaming texture,
+  // Display set-up, run when the window is first shown: the window and its pixels,
   // then DDInitialize, DDInitializeSurface and a restore that runs DDRestoreSurface. Returns
   // false (after the error box) when no window could be made.
   bool SetUpDisplay();
@@ -92,8 +92,8 @@ class SdlMedia : public Media {
   void Restore();
   void Send();
   void Repaint();
-  void UpdateViewport();
-  bool MakeTexture();
+  bool MakeSurface();
+  void CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& areas);
   void ReleaseDisplay();
 
   WindowEvents* form_ = nullptr;
@@ -105,12 +105,14 @@ class SdlMedia : public Media {
   std::vector<uint16_t> shown_;  // the picture on screen, to skip sending it again
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   Viewport viewport_;
+  Scaler scaler_;
+  std::vector<uint32_t> frame_;  // the window's pixels as last sent, 0x00RRGGBB
+  int frameW_ = 0;
+  int frameH_ = 0;
   bool initialized_ = false;
   bool busy_ = false;       // inside the display's own set-up, restore or finalisation
-  bool lost_ = false;       // the texture's content is gone (device reset)
+  bool lost_ = false;       // the window's pixels could not be had
   bool active_ = true;      // the window has the focus; ticks and presents wait otherwise
   bool mustSend_ = true;    // send the next frame even if it equals the one on screen
   bool closed_ = false;

@@ -41,14 +41,15 @@ cat > "$SHOTS/stamp.c" <<'C'
 #include <dlfcn.h>
 #include <stdio.h>
 #include <time.h>
-void SDL_RenderPresent(void* r) {
-  static void (*real)(void*);
+int SDL_UpdateWindowSurfaceRects(void* w, const void* rects, int n_rects) {
+  static int (*real)(void*, const void*, int);
   static int n;
-  if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
-  real(r);
+  if (!real) real = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+  int result = real(w, rects, n_rects);
   struct timespec t;
   clock_gettime(CLOCK_REALTIME, &t);
   if (n++ < 2) fprintf(stderr, "PRESENT %ld%03ld\n", (long)t.tv_sec, t.tv_nsec / 1000000);
+  return result;
 }
 C
 gcc -shared -fPIC -O2 "$SHOTS/stamp.c" -o "$SHOTS/stamp.so" -ldl

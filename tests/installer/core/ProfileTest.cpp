@@ -24,6 +24,9 @@ struct LookupCase {
   std::string expected;
 };
 
+// Names the case in test listings.
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.what; }
+
 class ProfileLookup : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(ProfileLookup, ReadsLikeTheWindowsReader) {

@@ -15,6 +15,11 @@ struct SplitCase {
   std::string dest;
 };
 
+// Names the case in test listings by the start of its line.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << (c.line.size() > 20 ? c.line.substr(0, 20) + "..." : c.line);
+}
+
 class SplitFiles : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitFiles, GivesSourceAndDest) {

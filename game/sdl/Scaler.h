@@ -1,0 +1,41 @@
+#pragma once
+// Scales the 640x480 RGB565 picture into 32-bit window pixels (0x00RRGGBB): nearest-neighbour
+// at a whole factor, bilinear otherwise. Only the window pixels that depend on a changed part of
+// the picture are made again, so a frame in play costs a few small rectangles, not the screen.
+#include <cstdint>
+#include <vector>
+
+#include "media/Geometry.h"
+#include "sdl/Viewport.h"
+
+namespace kloss {
+
+class Scaler {
+ public:
+  // Prepares the sampling tables for the picture's place in the window.
+  void Configure(const Viewport& viewport);
+  const Viewport& Place() const { return viewport_; }
+
+  // Writes the window pixels that depend on the picture's `source` rectangle into `window`
+  // (pitch in pixels, (0,0) at the window's top left) and returns the window rectangle written.
+  Rect Render(const uint16_t* picture, const Rect& source, uint32_t* window, int pitch) const;
+
+ private:
+  struct Tap {
+    int32_t First = 0;   // first source pixel sampled
+    int32_t Second = 0;  // second source pixel (the same one at a whole factor)
+    uint32_t Weight = 0; // weight of the second, 0..255
+  };
+  // The output span [first, last) whose taps touch source pixels [from, to).
+  static void Span(const std::vector<Tap>& taps, int32_t from, int32_t to, int32_t& first, int32_t& last);
+
+  Viewport viewport_;
+  std::vector<Tap> columns_;
+  std::vector<Tap> rows_;
+};
+
+// The parts of the picture that differ between `now` and `shown`, as rectangles of whole
+// bands of rows; empty when the pictures are the same.
+std::vector<Rect> ChangedAreas(const uint16_t* now, const uint16_t* shown);
+
+}  // namespace kloss
