@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick openbox x11-utils
-  liblnk-utils desktop-file-utils fonts-dejavu-core
+  liblnk-utils desktop-file-utils fonts-dejavu-core procps
 )
 
 want=("${BUILD_PACKAGES[@]}")
