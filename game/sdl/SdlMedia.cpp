@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 
 #include "media/Sprite.h"
@@ -13,6 +12,8 @@
 
 namespace kloss {
 namespace {
+
+constexpr size_t kPicturePixels = static_cast<size_t>(BackBuffer::kWidth) * BackBuffer::kHeight;
 
 
 // The key-press event carries characters; a text event may hold several, in UTF-8.
@@ -83,7 +84,7 @@ void SdlMedia::Restore() {
   }
   lost_ = false;
   back_.Fill(0);
-  Send();
+  Send({});
   Guarded([&] { form_->DDRestoreSurface(); }, window_);
   mustSend_ = true;
   busy_ = false;
@@ -101,17 +102,20 @@ bool SdlMedia::DisplayReady() {
 
 void SdlMedia::PresentFrame() {
   if (!DisplayReady() || !active_) return;
-  // The menu and the status screens repeat one picture; sending it again costs far more than
-  // comparing it.
-  if (!mustSend_ && shown_.size() == static_cast<size_t>(BackBuffer::kWidth) * BackBuffer::kHeight &&
-      std::memcmp(shown_.data(), back_.Pixels(), shown_.size() * sizeof(uint16_t)) == 0) {
-    ++framesSkipped_;
-    return;
+  // The menu and the status screens repeat one picture, and a frame in play changes a few small
+  // areas: only those are scaled and sent.
+  std::vector<Rect> changed;
+  if (!mustSend_ && shown_.size() == kPicturePixels) {
+    changed = ChangedAreas(back_.Pixels(), shown_.data());
+    if (changed.empty()) {
+      ++framesSkipped_;
+      return;
+    }
   }
-  Send();
+  Send(changed);
 }
 
-void SdlMedia::Send() {
+void SdlMedia::Send(const std::vector<Rect>& changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
     lost_ = true;
@@ -121,18 +125,21 @@ void SdlMedia::Send() {
     if (!MakeSurface()) return;
     mustSend_ = true;
   }
-  constexpr size_t kPixels = static_cast<size_t>(BackBuffer::kWidth) * BackBuffer::kHeight;
   std::vector<Rect> areas;
-  if (mustSend_ || shown_.size() != kPixels) {
+  if (mustSend_ || changed.empty() || shown_.size() != kPicturePixels) {
     scaler_.Render(back_.Pixels(), Rect{0, 0, BackBuffer::kWidth, BackBuffer::kHeight}, frame_.data(), frameW_);
+    shown_.assign(back_.Pixels(), back_.Pixels() + kPicturePixels);
     areas.push_back(Rect{0, 0, frameW_, frameH_});
   } else {
-    for (const Rect& changed : ChangedAreas(back_.Pixels(), shown_.data())) {
-      const Rect out = scaler_.Render(back_.Pixels(), changed, frame_.data(), frameW_);
+    for (const Rect& part : changed) {
+      const Rect out = scaler_.Render(back_.Pixels(), part, frame_.data(), frameW_);
       if (!out.Empty()) areas.push_back(out);
+      for (int32_t y = part.Top; y < part.Bottom; ++y) {
+        const size_t row = static_cast<size_t>(y) * BackBuffer::kWidth;
+        std::copy(back_.Pixels() + row + part.Left, back_.Pixels() + row + part.Right, shown_.data() + row + part.Left);
+      }
     }
   }
-  shown_.assign(back_.Pixels(), back_.Pixels() + kPixels);
   mustSend_ = false;
   ++framesSent_;
   CopyToWindow(surface, areas);

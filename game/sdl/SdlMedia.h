@@ -90,7 +90,8 @@ class SdlMedia : public Media {
 
  private:
   void Restore();
-  void Send();
+  // Sends the changed areas of the picture, or the whole of it when `changed` is empty.
+  void Send(const std::vector<Rect>& changed);
   void Repaint();
   bool MakeSurface();
   void CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& areas);
