@@ -6,15 +6,7 @@ set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/installer_x11.sh"
 
-E2E_TMP=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
-dist="$KLOSS_BUILD_DIR/dist"
-[ -x "$dist/installer" ] || fail "no packaged installer in $dist"
-cp -r "$dist" "$E2E_TMP/package"
-export HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP/run"
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset XDG_DATA_HOME XDG_CONFIG_HOME QT_QPA_PLATFORM
-start_x
+start_with_package
 
 dialog="Då var det dags att installera..."
 

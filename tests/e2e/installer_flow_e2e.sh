@@ -6,21 +6,7 @@ set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/installer_x11.sh"
 
-E2E_TMP=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
-
-dist="$KLOSS_BUILD_DIR/dist"
-[ -x "$dist/installer" ] || fail "no packaged installer in $dist"
-
-# A copy of the package in another place, as on another machine.
-cp -r "$dist" "$E2E_TMP/package"
-export HOME="$E2E_TMP/home"
-mkdir -p "$HOME"
-unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
-export XDG_RUNTIME_DIR="$E2E_TMP/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-start_x
+start_with_package
 
 # The picture path in the script is relative: the installer is started from its folder.
 (cd "$E2E_TMP/package" && exec ./installer) >"$E2E_TMP/installer.log" 2>&1 &

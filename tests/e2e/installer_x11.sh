@@ -101,3 +101,17 @@ not_black() {
   max=$(convert "$1" -colorspace Gray -format '%[fx:maxima]' info:)
   awk -v m="$max" 'BEGIN { exit !(m > 0.05) }'
 }
+
+# A copy of the packaged installer in a fresh temporary folder, as on another machine, with
+# a fresh home folder and the X server started. Sets E2E_TMP and dist; cleans up on exit.
+start_with_package() {
+  E2E_TMP=$(mktemp -d)
+  trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
+  dist="$KLOSS_BUILD_DIR/dist"
+  [ -x "$dist/installer" ] || fail "no packaged installer in $dist"
+  cp -r "$dist" "$E2E_TMP/package"
+  export HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP/run"
+  mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME QT_QPA_PLATFORM
+  start_x
+}
