@@ -15,6 +15,8 @@ class FrameTimer {
     last_ = now - kInterval;
   }
   bool Enabled() const { return enabled_; }
+  // Clock value at which the last tick started.
+  uint32_t LastTick() const { return last_; }
 
   // When a tick is due at `now`, starts it and returns its lag count (elapsed time over the
   // interval, at least 1); otherwise returns 0. Clock values wrap at 2^32.

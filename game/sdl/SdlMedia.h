@@ -80,6 +80,7 @@ class SdlMedia : public Media {
   SDL_Window* Window() const { return window_; }
   int FramesSent() const { return framesSent_; }
   int FramesSkipped() const { return framesSkipped_; }
+  uint32_t LastTickTime() const { return timer_.LastTick(); }
   // Handles one window event as the message loop would (never a tick).
   void Dispatch(const SDL_Event& event);
   // Marks the screen's surfaces lost, as a device reset does.

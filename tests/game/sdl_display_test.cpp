@@ -34,7 +34,8 @@ class RecordingForm : public WindowEvents {
   }
   void DDMouseUp(MouseButton button, int, int) override { buttons.push_back(button); }
   void DXTimerTimer(int) override {
-    ticks.push_back(SDL_GetTicks());
+    // The clock value the loop started this tick at; a reading taken here could come late.
+    ticks.push_back(media_.LastTickTime());
     if (onTick) onTick();
   }
 
