@@ -9,6 +9,7 @@
 
 #include "media/Sprite.h"
 #include "sdl/ErrorBox.h"
+#include "sdl/Icon.h"
 
 namespace kloss {
 namespace {
@@ -58,6 +59,7 @@ bool SdlMedia::SetUpDisplay() {
     ShowErrorBox(std::string("Display cannot be set up: ") + SDL_GetError());
     return false;
   }
+  SetGameIcon(window_);
   SDL_ShowCursor(SDL_DISABLE);
   SDL_RaiseWindow(window_);  // take the keyboard at once, also after an error box of the start-up
   // The picture goes to the window's own pixels (shared memory on X11), not through a GPU
