@@ -10,7 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace inst {
 namespace {
@@ -77,12 +79,25 @@ class Utf8Check {
   }
   bool Valid() const { return valid_ && need_ == 0; }
   bool Failed() const { return !valid_; }
+  bool Complete() const { return need_ == 0; }
 
  private:
   bool valid_ = true;
   int need_ = 0;
   unsigned char lo_ = 0x80, hi_ = 0xBF;
 };
+
+// Length of the valid UTF-8 letter that starts at s[i], or 0 when the byte there
+// starts none (a stray continuation byte, a cut or overlong form, a surrogate).
+std::size_t Utf8LetterAt(const std::string& s, std::size_t i) {
+  Utf8Check check;
+  for (std::size_t k = i; k < s.size() && k < i + 4; ++k) {
+    check.Feed(static_cast<unsigned char>(s[k]));
+    if (check.Failed()) return 0;
+    if (check.Complete()) return k - i + 1;
+  }
+  return 0;
+}
 
 // Code points of 0x80..0x9F in code page 1252; the five unassigned bytes map to
 // the C1 control of the same number, as the Windows converter does.
@@ -97,21 +112,45 @@ void AppendUtf8(std::string& out, char32_t cp) {
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
 
+void AppendCp1252(std::string& out, unsigned char b) {
+  if (b < 0x80) out += static_cast<char>(b);
+  else if (b < 0xA0) AppendUtf8(out, kCp1252High[b - 0x80]);
+  else AppendUtf8(out, b);
+}
+
 std::string Cp1252ToUtf8(const std::string& s) {
   std::string out;
   out.reserve(s.size() + s.size() / 2);
-  for (char ch : s) {
-    auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) out += ch;
-    else if (b < 0xA0) AppendUtf8(out, kCp1252High[b - 0x80]);
-    else AppendUtf8(out, b);
+  for (char ch : s) AppendCp1252(out, static_cast<unsigned char>(ch));
+  return out;
+}
+
+// UTF-8 text in which a byte that starts no valid letter is read as code page 1252,
+// so a damaged UTF-8 file still gives valid UTF-8.
+std::string RepairUtf8(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = Utf8LetterAt(s, i);
+    if (n > 0) {
+      out.append(s, i, n);
+      i += n;
+    } else {
+      AppendCp1252(out, static_cast<unsigned char>(s[i]));
+      ++i;
+    }
   }
   return out;
 }
@@ -132,7 +171,9 @@ std::string Fold(const std::string& s) {
   return out;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The Windows reader's blanks: space, tab, vertical tab, form feed and Ctrl-Z, the
+// end-of-file mark DOS editors leave at the end of a script.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A'; }
 
 std::string Trim(const std::string& s) {
   std::size_t b = 0, e = s.size();
@@ -148,26 +189,137 @@ std::string CutAtZero(std::string s) {
   return s;
 }
 
-// Editors here write UTF-8: a byte-order mark or valid UTF-8 throughout means UTF-8,
-// anything else is code page 1252.
-bool DetectUtf8(ByteSource& src) {
-  std::array<char, 65536> buf;
+// How the script's bytes are read. A UTF-16 script reaches the line reader already
+// turned into UTF-8 (Utf16Source), but its names are measured in UTF-16 units.
+enum class Encoding { kCp1252, kUtf8, kUtf16 };
+
+// Notepad's "Unicode" (a little-endian byte-order mark) is UTF-16; editors here write
+// UTF-8: a byte-order mark or valid UTF-8 throughout means UTF-8; anything else is
+// code page 1252.
+Encoding DetectEncoding(ByteSource& src) {
+  std::vector<char> buf(65536);
   Utf8Check check;
   bool first = true;
   for (;;) {
     std::size_t n = src.Read(buf.data(), buf.size());
     if (n == 0) break;
-    if (first && n >= 3 && std::memcmp(buf.data(), "\xEF\xBB\xBF", 3) == 0) return true;
+    if (first && n >= 2 && std::memcmp(buf.data(), "\xFF\xFE", 2) == 0) return Encoding::kUtf16;
+    if (first && n >= 3 && std::memcmp(buf.data(), "\xEF\xBB\xBF", 3) == 0) return Encoding::kUtf8;
     first = false;
     for (std::size_t i = 0; i < n; ++i) check.Feed(static_cast<unsigned char>(buf[i]));
     if (check.Failed()) break;
   }
-  return check.Valid();
+  return check.Valid() ? Encoding::kUtf8 : Encoding::kCp1252;
+}
+
+// The bytes of a UTF-16LE file after its byte-order mark, as UTF-8. A surrogate
+// without its pair becomes U+FFFD; an odd last byte is no unit and is dropped.
+class Utf16Source : public ByteSource {
+ public:
+  explicit Utf16Source(ByteSource& in) : in_(in), raw_(65536) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    while (pos_ == out_.size() && !done_) Refill();
+    std::size_t k = std::min(n, out_.size() - pos_);
+    std::memcpy(buf, out_.data() + pos_, k);
+    pos_ += k;
+    return k;
+  }
+  void Rewind() override {
+    in_.Rewind();
+    out_.clear();
+    pos_ = 0;
+    done_ = false;
+    atStart_ = true;
+    haveLow_ = false;
+    high_ = 0;
+  }
+
+ private:
+  void Refill() {
+    out_.clear();
+    pos_ = 0;
+    std::size_t n = in_.Read(raw_.data(), raw_.size());
+    if (n == 0) {
+      done_ = true;
+      if (high_ != 0) AppendUtf8(out_, 0xFFFD);
+      high_ = 0;
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      auto b = static_cast<unsigned char>(raw_[i]);
+      if (!haveLow_) {
+        low_ = b;
+        haveLow_ = true;
+      } else {
+        haveLow_ = false;
+        Unit(static_cast<char16_t>(low_ | (b << 8)));
+      }
+    }
+  }
+
+  void Unit(char16_t u) {
+    if (atStart_) {
+      atStart_ = false;
+      if (u == 0xFEFF) return;
+    }
+    if (high_ != 0) {
+      if (u >= 0xDC00 && u <= 0xDFFF) {
+        AppendUtf8(out_, 0x10000 + ((char32_t{high_} - 0xD800) << 10) + (u - 0xDC00));
+        high_ = 0;
+        return;
+      }
+      AppendUtf8(out_, 0xFFFD);
+      high_ = 0;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) high_ = u;
+    else if (u >= 0xDC00 && u <= 0xDFFF) AppendUtf8(out_, 0xFFFD);
+    else AppendUtf8(out_, u);
+  }
+
+  ByteSource& in_;
+  std::vector<char> raw_;
+  std::string out_;
+  std::size_t pos_ = 0;
+  bool done_ = false;
+  bool atStart_ = true;
+  bool haveLow_ = false;
+  unsigned char low_ = 0;
+  char16_t high_ = 0;
+};
+
+// Length in bytes of the letter at s[i] as the line holds it, and in *units its room in
+// the reader's key buffer: the file's own bytes, or UTF-16 units for a UTF-16 file.
+std::size_t LetterAt(const std::string& s, std::size_t i, Encoding enc, std::size_t* units) {
+  std::size_t n = enc == Encoding::kCp1252 ? 0 : Utf8LetterAt(s, i);
+  if (n == 0) {
+    *units = 1;
+    return 1;
+  }
+  *units = enc == Encoding::kUtf16 ? (n == 4 ? 2 : 1) : n;
+  return n;
+}
+
+std::size_t Units(const std::string& s, Encoding enc) {
+  std::size_t total = 0, units = 0;
+  for (std::size_t i = 0; i < s.size(); total += units) i += LetterAt(s, i, enc, &units);
+  return total;
+}
+
+// The longest run of whole letters from the start of s that takes at most max units.
+std::string CutToUnits(const std::string& s, std::size_t max, Encoding enc) {
+  std::size_t i = 0, total = 0, units = 0;
+  while (i < s.size()) {
+    std::size_t n = LetterAt(s, i, enc, &units);
+    if (total + units > max) break;
+    total += units;
+    i += n;
+  }
+  return s.substr(0, i);
 }
 
 // Calls onLine for every line until it returns false; CR LF, LF and a lone CR end a line.
 void ForEachLine(ByteSource& src, const std::function<bool(const std::string&)>& onLine) {
-  std::array<char, 65536> buf;
+  std::vector<char> buf(65536);
   std::string line;
   bool pendingCr = false;
   bool any = false;
@@ -202,55 +354,78 @@ struct SectionData {
 // Reads the first section whose name matches; later sections of that name are
 // ignored. With onlyKey set (folded) just that key's value is kept; otherwise the
 // names that go into the key list, and their values.
-SectionData ReadSection(ByteSource& src, const std::string& section, const std::string* onlyKey) {
-  const bool utf8 = DetectUtf8(src);
-  src.Rewind();
-  auto text = [utf8](const std::string& raw) { return utf8 ? raw : Cp1252ToUtf8(raw); };
+SectionData ReadSection(ByteSource& file, const std::string& section, const std::string* onlyKey) {
+  const Encoding enc = DetectEncoding(file);
+  file.Rewind();
+  std::optional<Utf16Source> utf16;
+  ByteSource* src = &file;
+  if (enc == Encoding::kUtf16) src = &utf16.emplace(file);
+  auto text = [enc](const std::string& raw) {
+    return enc == Encoding::kCp1252 ? Cp1252ToUtf8(raw) : RepairUtf8(raw);
+  };
   const std::string wanted = Fold(section);
   SectionData data;
-  bool found = false;
   bool inside = false;
   bool firstLine = true;
-  // The names go through one zero-separated buffer of the reader's size, ended by an
-  // empty name: only names that fit whole are listed, and an empty name ends the list.
-  std::size_t listBytes = 1;
-  bool listFull = false;
-  ForEachLine(src, [&](const std::string& rawLine) {
+  // The names go through one zero-separated buffer of the reader's size. The reader
+  // fills it with names while two bytes are left; a name that does not fit is cut
+  // there and still listed, the list ending after it. An empty name ends the list too.
+  std::size_t room = kKeyListBytes;
+  bool listEnded = false;
+  std::optional<std::string> cutName;  // folded, while its value is still being sought
+  ForEachLine(*src, [&](const std::string& rawLine) {
     std::string line = rawLine;
-    if (firstLine && utf8 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (firstLine && enc == Encoding::kUtf8 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+      line.erase(0, 3);
     firstLine = false;
     line = Trim(line);
     if (line.empty() || line[0] == ';') return true;
     if (line[0] == '[') {
+      // A header ends at its first ']'; without one the rest of the line is the name.
+      if (inside) return false;  // the section has ended; nothing later counts
       std::size_t close = line.find(']');
-      if (close != std::string::npos) {
-        if (inside) return false;  // the section has ended; nothing later counts
-        inside = Fold(text(CutAtZero(Trim(line.substr(1, close - 1))))) == wanted;
-        found = found || inside;
-        return true;
-      }
+      std::string name = close == std::string::npos ? line.substr(1) : line.substr(1, close - 1);
+      inside = Fold(text(CutAtZero(Trim(name)))) == wanted;
+      return true;
     }
     if (!inside) return true;
+    // A line without '=' is a key whose value is empty.
     std::size_t eq = line.find('=');
-    if (eq == std::string::npos) return true;
     const std::string rawKey = CutAtZero(Trim(line.substr(0, eq)));
     std::string folded = Fold(text(rawKey));
     if (onlyKey) {
       if (folded != *onlyKey) return true;
-    } else {
-      if (listFull || rawKey.empty() || listBytes + rawKey.size() + 1 > kKeyListBytes) {
-        listFull = true;
-        return true;
+    } else if (!listEnded) {
+      std::size_t units = Units(rawKey, enc);
+      if (rawKey.empty() || room <= 2) {
+        listEnded = true;
+      } else if (units + 2 <= room) {
+        room -= units + 1;
+        data.keys.push_back(text(rawKey));
+      } else {
+        listEnded = true;
+        std::string cut = text(CutToUnits(rawKey, room - 2, enc));
+        if (!cut.empty()) {
+          data.keys.push_back(cut);
+          if (!data.values.count(Fold(cut))) cutName = Fold(cut);
+        }
       }
-      listBytes += rawKey.size() + 1;
-      data.keys.push_back(text(rawKey));
+      if (listEnded && !cutName) return false;
+      if (listEnded) return true;  // this key is not listed; its value is not needed
+    } else if (folded != *cutName) {
+      return true;
     }
-    if (data.values.count(folded)) return true;
-    std::string value = CutAtZero(Trim(line.substr(eq + 1)));
-    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-      value = value.substr(1, value.size() - 2);
-    value = utf8 ? Utf8Prefix(value, kMaxValueLength) : Cp1252ToUtf8(value.substr(0, kMaxValueLength));
-    data.values.emplace(std::move(folded), std::move(value));
+    if (!data.values.count(folded)) {
+      std::string value = eq == std::string::npos ? std::string() : CutAtZero(Trim(line.substr(eq + 1)));
+      if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.substr(1, value.size() - 2);
+      value = enc == Encoding::kCp1252 ? Cp1252ToUtf8(value.substr(0, kMaxValueLength))
+                                       : Utf8Prefix(RepairUtf8(value.substr(0, 4 * kMaxValueLength)),
+                                                    kMaxValueLength);
+      data.values.emplace(std::move(folded), std::move(value));
+    }
+    // The first key of a name gives its value: a lookup is done once it is found.
+    if (onlyKey || (listEnded && cutName)) return false;
     return true;
   });
   return data;
@@ -275,7 +450,11 @@ std::vector<std::string> SectionFrom(ByteSource* src, const std::string& section
   std::vector<std::string> lines;
   if (!src) return lines;
   SectionData data = ReadSection(*src, section, nullptr);
-  for (const std::string& key : data.keys) lines.push_back(key + '=' + data.values.at(Fold(key)));
+  // A cut name that matches no key of the section reads as empty, like any missing key.
+  for (const std::string& key : data.keys) {
+    auto it = data.values.find(Fold(key));
+    lines.push_back(key + '=' + (it == data.values.end() ? std::string() : it->second));
+  }
   return lines;
 }
 

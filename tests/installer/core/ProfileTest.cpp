@@ -4,16 +4,25 @@
 #include <vector>
 
 #include "Profile.h"
+#include "ProfileText.h"
 #include "TempDir.h"
 
 using inst::GetProfileSection;
 using inst::GetProfileString;
 using inst::ProfileSectionFromText;
 using inst::ProfileStringFromText;
+using insttest::IsValidUtf8;
+using insttest::Utf16File;
 
 namespace {
 
 const std::string kData = KLOSS_CORE_TEST_DATA;
+
+std::string Repeat(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
 
 struct LookupCase {
   const char* what;
@@ -31,7 +40,9 @@ class ProfileLookup : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(ProfileLookup, ReadsLikeTheWindowsReader) {
   const LookupCase& c = GetParam();
-  EXPECT_EQ(ProfileStringFromText(c.text, c.section, c.key, c.def), c.expected) << c.what;
+  const std::string got = ProfileStringFromText(c.text, c.section, c.key, c.def);
+  EXPECT_EQ(got, c.expected) << c.what;
+  EXPECT_TRUE(IsValidUtf8(got)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,7 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"no inline comments", "[Init]\nName=b ;c\n", "Init", "Name", "d", "b ;c"},
         LookupCase{"lines before a section ignored", "Name=a\n[Init]\n", "Init", "Name", "d", "d"},
         LookupCase{"section name ends at first ]", "[Init]x]\nName=a\n", "Init", "Name", "d", "a"},
-        LookupCase{"line without = is no key", "[Init]\nName\nName=b\n", "Init", "Name", "d", "b"},
         LookupCase{"first duplicate key wins", "[Init]\nName=a\nname=b\n", "Init", "Name", "d", "a"},
         LookupCase{"first duplicate section read", "[Init]\nName=a\n[init]\nName=b\nInfo=c\n", "Init", "Info", "d", "d"},
         LookupCase{"empty value is empty", "[Init]\nName=\n", "Init", "Name", "d", ""},
@@ -65,33 +75,193 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"UTF-8 throughout", "[Init]\nName=Ünïcødé €\n", "Init", "Name", "d", "Ünïcødé €"},
         LookupCase{"UTF-8 cut counts characters", "[Init]\nName=" + std::string(2046, 'x') + "åå\n", "Init", "Name", "d", std::string(2046, 'x') + "å"},
         LookupCase{"Latin-1 names ignore case", "[Init]\nNÄMN=a\n", "init", "nämn", "d", "a"},
-        LookupCase{"missing ] is no section", "[Init\nName=a\n", "Init", "Name", "d", "d"},
         LookupCase{"zero byte ends a value", std::string("[Init]\nName=ab\0cd\n", 18), "Init", "Name", "d", "ab"}),
     [](const testing::TestParamInfo<LookupCase>& info) { return "case" + std::to_string(info.index); });
+
+// Where scripts written by hand or by other editors meet the Windows reader's own
+// rules; each expected value is the Windows result.
+INSTANTIATE_TEST_SUITE_P(
+    WindowsAgreement, ProfileLookup,
+    testing::Values(
+        // A header without its ']' still opens the section, whatever follows on the line.
+        LookupCase{"header without ] opens the section", "[Init\nName=a\n", "Init", "Name", "d", "a"},
+        LookupCase{"header without ] ends the one before", "[ShortCut]\r\nName=Link\r\n[Files\r\n1=a.exe|a.exe\r\n", "ShortCut", "1", "d", "d"},
+        LookupCase{"key under a header without ]", "[ShortCut]\r\nName=Link\r\n[Files\r\n1=a.exe|a.exe\r\n", "Files", "1", "d", "a.exe|a.exe"},
+        LookupCase{"header without ] loses trailing blanks", "[Init \t\x1A\r\nName=a\r\n", "init", "name", "d", "a"},
+        LookupCase{"lone CR inside a header", "[Init\r]\r\nName=x", "Init", "Name", "d", "x"},
+        LookupCase{"lone [ is the empty-named section", "[\nName=e\n", "", "Name", "d", "e"},
+        LookupCase{"[] is the empty-named section", "[Init]\nName=a\n[]\nName=e\n", "", "Name", "d", "e"},
+        LookupCase{"header still ends at its first ]", "[Init]]\nName=a\n", "Init", "Name", "d", "a"},
+        // Ctrl-Z, form feed and vertical tab are blanks like space and tab.
+        LookupCase{"DOS end-of-file mark after a value", "[Files]\r\n1=readme.txt|readme.txt\x1A", "Files", "1", "d", "readme.txt|readme.txt"},
+        LookupCase{"Ctrl-Z line at the end", "[Init]\r\nName=a\r\n\x1A", "Init", "Name", "d", "a"},
+        LookupCase{"FF and VT around key and value", "[Init]\n\f\vName\f\v=\v\fx\f\v\n", "Init", "Name", "d", "x"},
+        LookupCase{"every blank around the section name", "\x1A\f\v [\x1A\f\v\tInit\t\v\f\x1A] \x1A\nName=x\n", "Init", "Name", "d", "x"},
+        LookupCase{"blanks inside a value stay", "[Init]\nName=a\x1A\f\vb\n", "Init", "Name", "d", "a\x1A\f\vb"},
+        LookupCase{"Ctrl-Z before a quoted value", "[Init]\nName=\x1A\"x\"\x1A\n", "Init", "Name", "d", "x"},
+        // Blanks inside the brackets go.
+        LookupCase{"blanks inside brackets", "[ Init ]\nName=x\n", "Init", "Name", "d", "x"},
+        LookupCase{"tabs inside brackets", "[\tInit\t]\nName=x\n", "Init", "Name", "d", "x"},
+        LookupCase{"blank inside a section name stays", "[In it]\nName=x\n", "In it", "Name", "d", "x"},
+        // A line without '=' is a key with an empty value; the first key of a name wins.
+        LookupCase{"line without = is an empty key", "[Init]\nName\n", "Init", "Name", "d", ""},
+        LookupCase{"line without = hides a later key", "[Init]\nName\nName=b\n", "Init", "Name", "d", ""},
+        LookupCase{"line without = after the key", "[Init]\nName=a\nName\n", "Init", "Name", "d", "a"},
+        LookupCase{"line without = loses its blanks", "[Init]\n \x1AName \f\n", "Init", "name", "d", ""},
+        LookupCase{"comment without = is no key", "[Init]\n;Name\n", "Init", ";Name", "d", "d"},
+        // A UTF-16LE script (Notepad's "Unicode").
+        LookupCase{"UTF-16 script", Utf16File(u"[Init]\r\nName=Klossbana\r\n"), "Init", "Name", "d", "Klossbana"},
+        LookupCase{"UTF-16 letters", Utf16File(u"[Spår]\r\nNamn=åäö € ‰\r\n"), "SPÅR", "NAMN", "d", "åäö € ‰"},
+        LookupCase{"UTF-16 surrogate pair", Utf16File(u"[Init]\nName=a\U0001F600b\n"), "Init", "Name", "d", "a\U0001F600b"},
+        LookupCase{"UTF-16 lone high surrogate", Utf16File(u"[Init]\nName=a\xD83D" u"b\n"), "Init", "Name", "d", "a\uFFFDb"},
+        LookupCase{"UTF-16 lone low surrogate", Utf16File(u"[Init]\nName=a\xDE00" u"b\n"), "Init", "Name", "d", "a\uFFFDb"},
+        LookupCase{"UTF-16 high surrogate at the end", Utf16File(u"[Init]\nName=a\xD83D"), "Init", "Name", "d", "a\uFFFD"},
+        LookupCase{"UTF-16 odd last byte dropped", Utf16File(u"[Init]\nName=ab") + "c", "Init", "Name", "d", "ab"},
+        LookupCase{"UTF-16 zero unit ends a value", Utf16File(std::u16string(u"[Init]\nName=ab\0cd\n", 18)), "Init", "Name", "d", "ab"},
+        LookupCase{"UTF-16 blanks and lone CR", Utf16File(u"[ Init \x1A\rName\v=\fx\x1A"), "Init", "Name", "d", "x"},
+        LookupCase{"UTF-16 value cut at 2047", Utf16File(u"[Init]\nName=" + std::u16string(3000, u'å')), "Init", "Name", "d", Repeat("å", 2047)},
+        LookupCase{"UTF-16 mark only", "\xFF\xFE", "Init", "Name", "d", "d"},
+        LookupCase{"UTF-16 mark and one byte", "\xFF\xFE[", "Init", "Name", "d", "d"},
+        LookupCase{"UTF-16 mark then 8-bit text", "\xFF\xFE[Init]\nName=x\n", "Init", "Name", "d", "d"},
+        LookupCase{"UTF-16 big-endian mark is not UTF-16", std::string("\xFE\xFF\0[\0I\0n\0i\0t\0]\0", 14), "Init", "Name", "d", "d"},
+        // A UTF-8 file with a byte-order mark that is not valid UTF-8 throughout.
+        LookupCase{"UTF-8 mark, code page 1252 value", "\xEF\xBB\xBF[Init]\nName=Kl\xF6ssbana \x80\n", "Init", "Name", "d", "Klössbana €"},
+        LookupCase{"UTF-8 mark, valid and invalid mixed", "\xEF\xBB\xBF[Init]\nName=\xC3\xA5\xE5\x80\xC3\n", "Init", "Name", "d", "åå€Ã"},
+        LookupCase{"UTF-8 mark, cut letters byte by byte", "\xEF\xBB\xBF[Init]\nName=\xE2\x82x\xF0\x9F\x98\n", "Init", "Name", "d", "â‚xðŸ˜"},
+        LookupCase{"UTF-8 mark, overlong and surrogate forms", "\xEF\xBB\xBF[Init]\nName=\xC0\xAF\xED\xA0\x80\n", "Init", "Name", "d", "À¯í\xC2\xA0€"},
+        LookupCase{"UTF-8 mark, code page 1252 names", "\xEF\xBB\xBF[Sp\xE5r]\nN\xC4MN=x\n", "spår", "nämn", "d", "x"},
+        LookupCase{"UTF-8 mark, value cut at 2047 letters", "\xEF\xBB\xBF[Init]\nName=" + std::string(2046, 'x') + "\xE5\xE5\n", "Init", "Name", "d", std::string(2046, 'x') + "å"}),
+    [](const testing::TestParamInfo<LookupCase>& info) { return "case" + std::to_string(info.index); });
+
+struct ListingCase {
+  const char* what;
+  std::string text;
+  std::vector<std::string> expected;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.what; }
+
+class ProfileListing : public testing::TestWithParam<ListingCase> {};
+
+TEST_P(ProfileListing, ListsFilesLikeTheWindowsReader) {
+  const ListingCase& c = GetParam();
+  const std::vector<std::string> got = ProfileSectionFromText(c.text, "Files");
+  EXPECT_EQ(got, c.expected) << c.what;
+  for (const std::string& line : got) EXPECT_TRUE(IsValidUtf8(line)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsAgreement, ProfileListing,
+    testing::Values(
+        ListingCase{"header without ] opens [Files]", "[ShortCut]\r\nName=Link\r\n[Files\r\n1=a.exe|a.exe\r\n", {"1=a.exe|a.exe"}},
+        ListingCase{"header without ] ends [Files]", "[Files]\r\n1=a\r\n[Other\r\n2=b\r\n", {"1=a"}},
+        ListingCase{"Ctrl-Z after the last line", "[Files]\r\n1=a|b\r\n\x1A", {"1=a|b"}},
+        ListingCase{"Ctrl-Z, FF, VT around keys and values", "[\x1A" "Files\f]\n\v1\x1A=\fa|b\x1A\n", {"1=a|b"}},
+        ListingCase{"line without = lists an empty value", "[Files]\n1=a|a\nreadme.txt\n2=b|b\n", {"1=a|a", "readme.txt=", "2=b|b"}},
+        ListingCase{"line without = hides a later key", "[Files]\n1\n1=a|a\n", {"1=", "1="}},
+        ListingCase{"UTF-16 [Files]", Utf16File(u"[Files]\r\n1=spår.exe|spår.exe\r\n2=b|b"), {"1=spår.exe|spår.exe", "2=b|b"}},
+        ListingCase{"UTF-8 mark with a code page 1252 entry", "\xEF\xBB\xBF[Files]\n1=sp\xE5r|sp\xE5r\n2=\xC3\xA5|x\n", {"1=spår|spår", "2=å|x"}}),
+    [](const testing::TestParamInfo<ListingCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(ProfileSection, ListsEveryKeyLookedUpByName) {
   const std::string text =
       "[Files]\n1=a.exe|b.exe\n2=\n3=x\n1=other\n;4=comment\nnokey\n[Other]\n5=y\n[files]\n6=z\n";
   EXPECT_EQ(ProfileSectionFromText(text, "files"),
-            (std::vector<std::string>{"1=a.exe|b.exe", "2=", "3=x", "1=a.exe|b.exe"}));
+            (std::vector<std::string>{"1=a.exe|b.exe", "2=", "3=x", "1=a.exe|b.exe", "nokey="}));
   EXPECT_TRUE(ProfileSectionFromText(text, "Missing").empty());
   EXPECT_TRUE(ProfileSectionFromText("", "Files").empty());
 }
 
-TEST(ProfileSection, KeyListHoldsOnlyNamesThatFitWhole) {
-  // Nine-character names take ten bytes each; with the closing zero 1638 fit in 16384.
-  std::string text = "[Files]\n";
-  for (int i = 0; i < 2000; ++i) text += "k" + std::to_string(10000000 + i) + "=v\n";
-  std::vector<std::string> lines = ProfileSectionFromText(text, "Files");
-  ASSERT_EQ(lines.size(), 1638u);
-  EXPECT_EQ(lines.back(), "k10001637=v");
+// A [Files] section: an optional first key `first`, then `count` keys made of `prefix`
+// and a running number from 10000000 (so each name is the prefix and eight digits),
+// then the lines in `tail`.
+std::string LongFiles(const std::string& first, const std::string& prefix, int count,
+                      const std::string& tail = "") {
+  std::string text = "[Files]\r\n";
+  if (!first.empty()) text += first + "=first\r\n";
+  for (int i = 0; i < count; ++i)
+    text += prefix + std::to_string(10000000 + i) + "=v" + std::to_string(i) + "\r\n";
+  return text + tail;
+}
 
-  // The reader's buffer holds the file's own bytes: one per letter in code page 1252.
-  std::string cp1252 = "[Files]\n";
-  for (int i = 0; i < 2000; ++i) cp1252 += "\xe5" + std::to_string(10000000 + i) + "=v\n";
-  lines = ProfileSectionFromText(cp1252, "Files");
-  ASSERT_EQ(lines.size(), 1638u);
-  EXPECT_EQ(lines.back(), "å10001637=v");
+TEST(ProfileSection, KeyListCutWhereTheBufferEnds) {
+  // Nine-character names take ten bytes each: 1638 fit whole in 16384 bytes, leaving
+  // four; the next name is cut to the two letters before the closing two zero bytes.
+  // The cut name is listed and looked up like any other: here it finds a later key.
+  std::vector<std::string> lines = ProfileSectionFromText(LongFiles("", "k", 2000, "K1=found\r\n"), "Files");
+  ASSERT_EQ(lines.size(), 1639u);
+  EXPECT_EQ(lines[1637], "k10001637=v1637");
+  EXPECT_EQ(lines.back(), "k1=found");
+
+  // ... or an earlier key, the first of that name ...
+  // (the two first names take ten bytes, as one generated name does)
+  lines = ProfileSectionFromText(LongFiles("", "k", 2000, "k1=late\r\n").insert(9, "k1=early\r\nzzzzzz=x\r\n"), "Files");
+  ASSERT_EQ(lines.size(), 1640u);
+  EXPECT_EQ(lines.front(), "k1=early");
+  EXPECT_EQ(lines.back(), "k1=early");
+
+  // ... or nothing, and its value is empty.
+  lines = ProfileSectionFromText(LongFiles("", "k", 2000), "Files");
+  ASSERT_EQ(lines.size(), 1639u);
+  EXPECT_EQ(lines.back(), "k1=");
+
+  // The section's end, before the cut name is found, leaves it empty as well.
+  lines = ProfileSectionFromText(LongFiles("", "k", 2000, "[Other]\r\nk1=other\r\n"), "Files");
+  ASSERT_EQ(lines.size(), 1639u);
+  EXPECT_EQ(lines.back(), "k1=");
+}
+
+TEST(ProfileSection, KeyListBoundaries) {
+  // Ten-character names take eleven bytes; 1489 of them take 16379. The first key's
+  // length decides how many bytes are left for the next name; the reader stops while
+  // two are left, or cuts the name to leave room for the two closing zero bytes.
+  struct Case {
+    const char* what;
+    std::string first;
+    std::size_t lines;
+    std::string last;
+  } cases[] = {
+      {"last name just fits, one byte left", "abc", 1490, "kk10001488=v1488"},
+      {"two bytes left: the list ends", "ab", 1490, "kk10001488=v1488"},
+      {"three bytes left: one letter", "a", 1491, "k="},
+      {"five bytes left: three letters", "", 1490, "kk1="},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = ProfileSectionFromText(LongFiles(c.first, "kk", 1600), "Files");
+    ASSERT_EQ(lines.size(), c.lines) << c.what;
+    EXPECT_EQ(lines.front(), c.first.empty() ? "kk10000000=v0" : c.first + "=first") << c.what;
+    EXPECT_EQ(lines.back(), c.last) << c.what;
+  }
+}
+
+TEST(ProfileSection, KeyListMeasuresTheFilesOwnUnits) {
+  // Code page 1252: one byte per letter, so as with nine ASCII letters.
+  std::vector<std::string> lines = ProfileSectionFromText(LongFiles("", "\xe5", 2000), "Files");
+  ASSERT_EQ(lines.size(), 1639u);
+  EXPECT_EQ(lines[1637], "å10001637=v1637");
+  EXPECT_EQ(lines.back(), "å1=");
+
+  // UTF-16: one unit per letter here, the same cut.
+  std::u16string utf16 = u"[Files]\r\n";
+  for (int i = 0; i < 2000; ++i) {
+    const std::string digits = std::to_string(10000000 + i);
+    utf16 += u"å" + std::u16string(digits.begin(), digits.end()) + u"=v\r\n";
+  }
+  lines = ProfileSectionFromText(Utf16File(utf16), "Files");
+  ASSERT_EQ(lines.size(), 1639u);
+  EXPECT_EQ(lines.back(), "å1=");
+
+  // UTF-8: the file's bytes, two for "å"; eleven-byte names leave five bytes, three
+  // for the cut name, which never ends inside a letter.
+  lines = ProfileSectionFromText(LongFiles("", "å", 2000), "Files");
+  ASSERT_EQ(lines.size(), 1490u);
+  EXPECT_EQ(lines.back(), "å1=");
+  lines = ProfileSectionFromText(LongFiles("", "xå", 2000), "Files");  // four bytes left
+  ASSERT_EQ(lines.size(), 1366u);  // 1365 twelve-byte names take 16380
+  EXPECT_EQ(lines.back(), "x=");
+  lines = ProfileSectionFromText(LongFiles("abcdefghijkl", "åx", 2000), "Files");  // three left
+  ASSERT_EQ(lines.size(), 1365u);
+  EXPECT_EQ(lines.back(), "åx10001363=v1363");
 }
 
 TEST(ProfileSection, EmptyKeyNameEndsTheList) {
@@ -148,7 +318,7 @@ TEST(ProfileBadInput, ReadWithoutCrashWithDefaultsForTheRest) {
   EXPECT_EQ(ProfileStringFromText(std::string(1u << 20, '['), "Init", "Name", "d"), "d");
   EXPECT_EQ(ProfileStringFromText("[Init]Name=a", "Init", "Name", "d"), "d");
   EXPECT_EQ(ProfileStringFromText("[Init", "Init", "Name", "d"), "d");
-  EXPECT_EQ(ProfileStringFromText("[Init]\nName", "Init", "Name", "d"), "d");
+  EXPECT_EQ(ProfileStringFromText("[Init]\nName", "Init", "Name", "d"), "");
   EXPECT_TRUE(ProfileSectionFromText(std::string(1u << 20, '='), "Files").empty());
 }
 
