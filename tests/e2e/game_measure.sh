@@ -4,23 +4,25 @@
 # memory, and the time from start to the first presented frame (median of five starts).
 # With LBreakout2 installed (/usr/games/lbreakout2) its menu is measured the same way.
 # Usage: KLOSS_BUILD_DIR=build KLOSS_SOURCE_DIR=. tests/e2e/game_measure.sh
-set -euo pipefail
+set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
-source "$(dirname "$0")/game_e2e_lib.sh"
+. "$(dirname "$0")/e2e_lib.sh"
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 percent() { awk -v t="$1" -v s="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f%%", 100 * t / hz / s }'; }
 
-e2e_start_x
-e2e_game_folder
+start_x
+GAME_DIR=$(game_folder)
 printf '%s\r\n' 000000000000001 000000000000000 000000000000000 000000000000000 000000000000000 000000000000000 000000000000000 > "$GAME_DIR/a.lvl"
-e2e_start_game "$GAME_DIR"
+start_game "$GAME_DIR"
+wait_game_window
 sleep 2
 t0=$(cpu_ticks "$GAME_PID"); sleep 10; t1=$(cpu_ticks "$GAME_PID")
 echo "klossbana menu CPU: $(percent $((t1 - t0)) 10) of one core"
 play=0
 for i in 1 2 3 4; do
-  xdotool mousemove 512 600 key 1
+  xdotool mousemove 512 600
+  game_key 1
   sleep 4.8
   xdotool click 1
   a=$(cpu_ticks "$GAME_PID"); sleep 2; b=$(cpu_ticks "$GAME_PID")
@@ -31,12 +33,11 @@ echo "klossbana play CPU: $(percent $play 8) of one core"
 grep -E 'VmRSS' "/proc/$GAME_PID/status" | sed 's/^/klossbana /'
 grep -E '^(Pss|Private_Dirty):' "/proc/$GAME_PID/smaps_rollup" | sed 's/^/klossbana /'
 kill "$GAME_PID"
-wait "$GAME_PID" || true
-GAME_PID=
+wait "$GAME_PID"
 
 # First presented frame: a preloaded shim stamps the first two presents (a black one from the
 # display set-up, then the first frame of the menu).
-cat > "$SHOTS/stamp.c" <<'C'
+cat > "$E2E_TMP/stamp.c" <<'C'
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -52,26 +53,27 @@ int SDL_UpdateWindowSurfaceRects(void* w, const void* rects, int n_rects) {
   return result;
 }
 C
-gcc -shared -fPIC -O2 "$SHOTS/stamp.c" -o "$SHOTS/stamp.so" -ldl
+gcc -shared -fPIC -O2 "$E2E_TMP/stamp.c" -o "$E2E_TMP/stamp.so" -ldl
 times=()
 for i in 1 2 3 4 5; do
   start=$(date +%s%3N)
-  (cd "$GAME_DIR" && SDL_AUDIODRIVER=dummy LD_PRELOAD="$SHOTS/stamp.so" exec ./klossbana 2> "$SHOTS/stamp.log") &
+  (cd "$GAME_DIR" && SDL_AUDIODRIVER=dummy LD_PRELOAD="$E2E_TMP/stamp.so" exec ./klossbana 2> "$E2E_TMP/stamp.log") &
   GAME_PID=$!
-  wait_for "first frame" 20 '[ "$(grep -c PRESENT "$SHOTS/stamp.log")" -ge 2 ]'
-  times+=($(($(grep PRESENT "$SHOTS/stamp.log" | sed -n 2p | cut -d' ' -f2) - start)))
+  started_pids+=($GAME_PID)
+  wait_until "first frame" 20 eval '[ "$(grep -c PRESENT "$E2E_TMP/stamp.log")" -ge 2 ]'
+  times+=($(($(grep PRESENT "$E2E_TMP/stamp.log" | sed -n 2p | cut -d' ' -f2) - start)))
   kill "$GAME_PID"
-  wait "$GAME_PID" || true
+  wait "$GAME_PID"
   sleep 0.5
 done
 echo "klossbana start to first menu frame (ms): ${times[*]}; median $(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)"
-GAME_PID=
 
 if [ -x /usr/games/lbreakout2 ]; then
   start=$(date +%s%3N)
-  (cd "$SHOTS" && SDL_AUDIODRIVER=dummy exec /usr/games/lbreakout2 > /dev/null 2>&1) &
+  (cd "$E2E_TMP" && SDL_AUDIODRIVER=dummy exec /usr/games/lbreakout2 > /dev/null 2>&1) &
   GAME_PID=$!
-  wait_for "LBreakout2 window" 20 'xwininfo -root -tree | grep -qi lbreakout'
+  started_pids+=($GAME_PID)
+  wait_until "LBreakout2 window" 20 eval 'xwininfo -root -tree | grep -qi lbreakout'
   echo "lbreakout2 start to window: $(($(date +%s%3N) - start)) ms"
   sleep 3
   t0=$(cpu_ticks "$GAME_PID"); sleep 10; t1=$(cpu_ticks "$GAME_PID")

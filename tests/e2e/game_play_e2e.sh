@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The real game under Xvfb (1024x768, openbox): menu, '1' sets up the first of two level files,
 # a click serves, the mouse steers, Esc returns to the menu and a second Esc ends the program.
-# Every wait polls a condition against a deadline.
-set -euo pipefail
+# Every wait polls a condition against a deadline; keys go to the focused game window.
+set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
-source "$(dirname "$0")/game_e2e_lib.sh"
+. "$(dirname "$0")/e2e_lib.sh"
 
-e2e_start_x
-e2e_game_folder
-work=$GAME_DIR
+start_x
+work=$(game_folder)
 printf '%s\r\n' 000000000000000 011111111111110 002222222222200 000000000000000 000000000000000 000000000000000 000000000000000 > "$work/a.lvl"
 printf '%s\r\n' 333000000000333 000000000000000 000000000000000 000000000000000 000000000000000 000000000000000 000000000000000 > "$work/b.lvl"
-e2e_start_game "$work"
+start_game "$work"
+wait_game_window
 
 # Screen regions of the 640x480 picture scaled by 1.6 to 1024x768.
 STRIP=1024x80+0+688      # status strip, game y 430..479
@@ -20,30 +20,32 @@ LOGO=388x168+318+416     # lower part of the menu logo, game (199,260)..(441,365
 FIELD=1024x384+0+256     # between the grid and the bat, game y 160..399
 
 strip_is_grey() { above 0.2 "$(mean "$1" "$STRIP")"; }
-menu_shown() { above 0.05 "$(mean "$1" "$LOGO")" && below 0.01 "$(mean "$1" "$STRIP")"; }
+menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && below 0.01 "$(mean "$1" "$STRIP")"; }
+status_shown() { shot status && below 0.05 "$(mean status "$LOGO")" && below 0.01 "$(mean status "$STRIP")"; }
+serving_shown() { shot serving && strip_is_grey serving; }
+# While the mouse rests, only a moving ball changes the field between two frames.
+ball_moves() { shot play1 && shot play2 && [ "$(differ play1 play2 "$FIELD")" -gt 0 ]; }
 
-wait_for "the menu" 15 'shot menu && menu_shown menu'
-no_error_box
+wait_until "menu" 15 menu_shown menu
+[ -z "$(game_boxes)" ] || fail "an error box is shown"
 
-xdotool key 1
-wait_for "a status screen of the set-up" 10 'shot status && below 0.05 "$(mean status "$LOGO")" && below 0.01 "$(mean status "$STRIP")"'
-wait_for "the serving screen" 20 'shot serving && strip_is_grey serving'
+game_key 1
+wait_until "status screen of the set-up" 10 status_shown
+wait_until "serving screen" 20 serving_shown
 above 0.02 "$(mean serving "$BRICKS")" || fail "no bricks on the serving screen"
-no_error_box
+[ -z "$(game_boxes)" ] || fail "an error box is shown"
 
 xdotool mousemove 512 600
 xdotool click 1
 xdotool mousemove 560 600 mousemove 470 600 mousemove 512 600
-# While the mouse rests, only a moving ball changes the field between two frames.
-wait_for "the ball in play" 10 'shot play1 && shot play2 && [ "$(differ play1 play2 "$FIELD")" -gt 0 ]'
+wait_until "ball in play" 10 ball_moves
+# Esc at once, before the ball can come back down past the resting bat and be lost.
+game_key Escape
 strip_is_grey play2 || fail "no status strip while playing"
 above 0.02 "$(mean play2 "$BRICKS")" || fail "no bricks while playing"
-
-xdotool key Escape
-wait_for "the menu after Esc" 10 'shot back && menu_shown back'
-alive || fail "the first Esc ended the program"
-xdotool key Escape
-wait_for "the program to end" 10 '! alive'
-wait "$GAME_PID" && status=0 || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
+wait_until "menu after Esc" 10 menu_shown back
+alive "$GAME_PID" || fail "the first Esc ended the program"
+game_key Escape
+wait_exit "$GAME_PID" 10
+[ "$exit_status" -eq 0 ] || fail "exit status $exit_status"
 echo "game play e2e: ok"

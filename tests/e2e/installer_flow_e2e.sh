@@ -4,26 +4,19 @@
 # message; then the installed game started the way its menu entry says.
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
-. "$(dirname "$0")/installer_x11.sh"
+. "$(dirname "$0")/e2e_lib.sh"
 
 start_with_package
 
-# The picture path in the script is relative: the installer is started from its folder.
-(cd "$E2E_TMP/package" && exec ./installer) >"$E2E_TMP/installer.log" 2>&1 &
-installer_pid=$!
-started_pids+=($installer_pid)
-
-wait_for 30 window_named "Då var det dags att installera..." || fail "the install dialog did not show"
-import -window root "$E2E_TMP/dialog.png"
-not_black "$E2E_TMP/dialog.png" || fail "the screen is black under the install dialog"
-press_in_window "Då var det dags att installera..." Return
+start_installer
+wait_until "install dialog" 30 window_named "$INSTALL_DIALOG"
+shot dialog
+not_black dialog || fail "the screen is black under the install dialog"
+press_in_window "$INSTALL_DIALOG" Return
 
 # The closing message is the other window titled with the program's name.
-closing_box() { boxes_titled Klossbana | head -n 1; }
-wait_for 60 closing_box || fail "no closing message after the installation"
-box=$(closing_box)
-press_key_in "$box" Return
-wait_exit "$installer_pid" 30
+answer_installer_box "closing message after the installation"
+wait_exit "$INSTALLER_PID" 30
 [ "$exit_status" -eq 0 ] || fail "installer exit status $exit_status, expected 0 ($(cat "$E2E_TMP/installer.log"))"
 
 install_dir="$HOME/.local/opt/Klossbana"
@@ -55,11 +48,11 @@ program=$(printf '%s' "$exec_line" | sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\(["`$\\]
 (cd "$work_dir" && SDL_AUDIODRIVER=dummy exec "$program") >"$E2E_TMP/game.log" 2>&1 &
 game_pid=$!
 started_pids+=($game_pid)
-game_window() { xdotool search --onlyvisible --pid "$game_pid" | head -n 1 | grep .; }
-wait_for 30 game_window || fail "the installed game shows no window ($(cat "$E2E_TMP/game.log"))"
-menu_drawn() { import -window root "$E2E_TMP/game.png" && not_black "$E2E_TMP/game.png"; }
-wait_for 30 menu_drawn || fail "the installed game's screen stays black"
-press_key_in "$(game_window)" Escape
+GAME_PID=$game_pid
+wait_until "window of the installed game" 30 game_window
+menu_drawn() { shot game && not_black game; }
+wait_until "menu of the installed game (the screen stays black)" 30 menu_drawn
+game_key Escape
 wait_exit "$game_pid" 30
 [ "$exit_status" -eq 0 ] || fail "the game ended with status $exit_status after Esc"
 echo "PASS: installed, shortcut and menu entry written, installed game started and quit"

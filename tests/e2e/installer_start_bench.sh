@@ -7,9 +7,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
 runs=${2:-9}
-. "$here/installer_x11.sh"
-E2E_TMP=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
+. "$here/e2e_lib.sh"
 
 cc -O2 -o "$E2E_TMP/timer" "$here/installer_window_timer.c" -lX11 || fail "cannot build the timer"
 cp -r "$build/dist" "$E2E_TMP/package" || fail "no package in $build/dist"

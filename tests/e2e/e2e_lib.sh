@@ -1,0 +1,227 @@
+# Shared helpers of the end-to-end scripts: a private X server with a window manager, waits on
+# conditions with deadlines (never bare sleeps), windows found and focused before anything is
+# typed into them, screenshots and their measures. Source it; it makes E2E_TMP, a work folder
+# removed on exit together with every process registered in started_pids.
+
+E2E_TMP=$(mktemp -d)
+started_pids=()
+
+e2e_cleanup() {
+  local i
+  for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do kill "${started_pids[$i]}" 2>/dev/null || true; done
+  for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do wait "${started_pids[$i]}" 2>/dev/null || true; done
+  started_pids=()
+}
+trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
+
+# fail <message>: stops the script; keeps the last screen and shows the programs' logs.
+fail() {
+  echo "FAIL: $*" >&2
+  local keep="${TMPDIR:-/tmp}/e2e_failure_$(basename "$0" .sh).png" log
+  if [ -n "${DISPLAY:-}" ] && import -window root "$keep" 2>/dev/null; then
+    echo "screen at failure: $keep" >&2
+  fi
+  for log in "$E2E_TMP"/*.log; do
+    case $log in */xvfb.log | */openbox.log | "$E2E_TMP/*.log") continue ;; esac
+    sed "s|^|$(basename "$log" .log): |" "$log" | tail -n 40 >&2
+  done
+  exit 1
+}
+
+# wait_for <seconds> <command...>: polls the command until it succeeds; false when time runs out.
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+
+# wait_until <what> <seconds> <command...>: as wait_for, but a timeout fails the script.
+wait_until() {
+  local what=$1; shift
+  wait_for "$@" || fail "no $what within $1 s"
+}
+
+# One attempt at a private X server (1024x768) with openbox; false when either does not come up.
+try_start_x() {
+  # Xvfb picks a free display itself, so parallel test runs never share one.
+  : >"$E2E_TMP/display"
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  started_pids+=($!)
+  wait_for 30 grep -q . "$E2E_TMP/display" || return 1
+  export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
+  wait_for 30 xdpyinfo || return 1
+  # Without a window manager a full-screen window keeps its first size under Xvfb.
+  openbox >"$E2E_TMP/openbox.log" 2>&1 &
+  started_pids+=($!)
+  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+
+# start_x: a busy machine now and then loses a start; a further attempt on a new display settles it.
+start_x() {
+  local attempt
+  for attempt in 1 2 3; do
+    try_start_x && return 0
+    echo "X start attempt $attempt failed on ${DISPLAY:-?}: $(cat "$E2E_TMP/xvfb.log" "$E2E_TMP/openbox.log" 2>/dev/null)" >&2
+    e2e_cleanup
+  done
+  fail "no X server with a window manager after 3 attempts"
+}
+
+# windows_titled <title>: the ids (decimal, as xdotool prints them) of the viewable windows with
+# exactly this title, oldest first. Read from the window tree: xdotool's search misses windows
+# without a class, as SDL's message boxes are.
+windows_titled() {
+  local id
+  for id in $(xwininfo -root -tree 2>/dev/null | grep -F " \"$1\": " | awk '{ print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo $((id))
+  done | sort -n | grep .
+}
+
+# window_named <title>: the id of a visible window with exactly this title (the newest one).
+window_named() { windows_titled "$1" | tail -n 1 | grep .; }
+
+# window_of <pid>: the id of a visible window of that process.
+window_of() {
+  xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1 | grep .
+}
+
+# boxes_titled <title> <main window size>: the ids of the visible windows with this title that
+# are not the main window (of that size, e.g. 640x480): the message boxes of the program.
+boxes_titled() {
+  local id
+  for id in $(windows_titled "$1"); do
+    xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: $2\$" || echo "$id"
+  done | grep .
+}
+
+# focus_window <id>: makes the window the active one (the window manager's way first).
+focus_window() {
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+  xdotool windowactivate "$1" 2>/dev/null
+  wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $1 ]" && return 0
+  xdotool windowfocus "$1"
+  wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $1 ]" || fail "cannot focus window $1"
+}
+
+# press_key_in <id> <key...>: focuses the window, then types the keys through XTEST.
+press_key_in() {
+  local id=$1; shift
+  focus_window "$id"
+  xdotool key --clearmodifiers "$@"
+}
+
+# press_in_window <title> <key...>
+press_in_window() {
+  local title=$1 id; shift
+  id=$(window_named "$title") || fail "no window named '$title'"
+  press_key_in "$id" "$@"
+}
+
+# alive <pid>: the process runs (and is not a zombie).
+alive() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]; }
+
+# wait_exit <pid> <seconds>: waits for a started process to end; sets exit_status.
+wait_exit() {
+  local pid=$1 seconds=$2
+  wait_for "$seconds" eval "! alive $pid" || fail "process $pid did not end within $seconds s"
+  exit_status=0
+  wait "$pid" || exit_status=$?
+}
+
+# shot <name>: a screenshot of the whole screen as $E2E_TMP/<name>.png.
+shot() { import -window root "$E2E_TMP/$1.png" 2>/dev/null; }
+
+# mean <name> <WxH+X+Y>: average brightness 0..1 of a region of a screenshot.
+mean() { convert "$E2E_TMP/$1.png" -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info:; }
+
+# not_black <name>: the screenshot has some pixels that are not black.
+not_black() { above 0.05 "$(convert "$E2E_TMP/$1.png" -colorspace Gray -format '%[fx:maxima]' info:)"; }
+
+# above <limit> <value>, below <limit> <value>: numeric tests on the measures.
+above() { awk -v l="$1" -v v="$2" 'BEGIN { exit !(v + 0 > l + 0) }'; }
+below() { awk -v l="$1" -v v="$2" 'BEGIN { exit !(v + 0 < l + 0) }'; }
+
+# differ <a> <b> <WxH+X+Y>: the number of pixels that differ between two screenshots in a region.
+differ() {
+  convert "$E2E_TMP/$1.png" -crop "$3" +repage "$E2E_TMP/da.png"
+  convert "$E2E_TMP/$2.png" -crop "$3" +repage "$E2E_TMP/db.png"
+  compare -metric AE "$E2E_TMP/da.png" "$E2E_TMP/db.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+
+# ---- the game ----
+
+# game_folder: a new folder with the program and its wave files, as the installer lays it out;
+# prints its path.
+game_folder() {
+  local dir
+  dir=$(mktemp -d "$E2E_TMP/game.XXXX")
+  cp "$KLOSS_BUILD_DIR/game/klossbana" "$KLOSS_BUILD_DIR"/game/*.wav "$dir/"
+  echo "$dir"
+}
+
+# start_game <folder> [env assignments...]: starts the game there (log in $E2E_TMP/game.log)
+# and sets GAME_PID.
+start_game() {
+  local dir=$1; shift
+  (cd "$dir" && exec env SDL_AUDIODRIVER=dummy "$@" ./klossbana) >"$E2E_TMP/game.log" 2>&1 &
+  GAME_PID=$!
+  started_pids+=($GAME_PID)
+}
+
+# game_window: the id of the game's full-screen window.
+game_window() {
+  local id
+  id=$(window_of "$GAME_PID") || return 1
+  xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 1024x768$' && echo "$id"
+}
+
+# wait_game_window: waits until the game fills the screen.
+wait_game_window() { wait_until "full-screen game window" 20 game_window; }
+
+# game_key <key...>: focuses the game's window, then types into it.
+game_key() {
+  local id
+  id=$(game_window) || fail "the game shows no full-screen window"
+  press_key_in "$id" "$@"
+}
+
+# game_boxes: the game's error boxes (windows titled Klossbana that do not fill the screen).
+game_boxes() { boxes_titled Klossbana 1024x768; }
+
+# ---- the installer ----
+
+# start_with_package: a copy of the packaged installer in a fresh folder, as on another machine,
+# a fresh home folder, and the X server started. Sets dist (the build's package) and package
+# (the copy).
+start_with_package() {
+  dist="$KLOSS_BUILD_DIR/dist"
+  [ -x "$dist/installer" ] || fail "no packaged installer in $dist"
+  package="$E2E_TMP/package"
+  cp -r "$dist" "$package"
+  export HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP/run"
+  mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME QT_QPA_PLATFORM
+  start_x
+}
+
+# start_installer: starts the package's installer from its folder (the script names its picture
+# relatively; log in $E2E_TMP/installer.log) and sets INSTALLER_PID.
+start_installer() {
+  (cd "$package" && exec ./installer) >"$E2E_TMP/installer.log" 2>&1 &
+  INSTALLER_PID=$!
+  started_pids+=($INSTALLER_PID)
+}
+
+INSTALL_DIALOG="Då var det dags att installera..."
+
+# installer_box: the first message box of the installer (titled like its 640x480 main window).
+installer_box() { boxes_titled Klossbana 640x480 | head -n 1; }
+
+# answer_installer_box <what>: waits for a message box and presses Return in it.
+answer_installer_box() {
+  wait_until "$1" 30 installer_box
+  press_key_in "$(installer_box)" Return
+}
