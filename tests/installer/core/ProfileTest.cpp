@@ -322,4 +322,49 @@ TEST(ProfileBadInput, ReadWithoutCrashWithDefaultsForTheRest) {
   EXPECT_TRUE(ProfileSectionFromText(std::string(1u << 20, '='), "Files").empty());
 }
 
+TEST(ProfileBadInput, MixedScriptGivesTheWindowsResults) {
+  // Every line end, blanks of every kind, headers with and without ']', zero bytes.
+  const char raw[] =
+      "\x1A\f; comment\r"
+      "[Init\v\r\n"
+      "Name\t=\x1AKloss\0bana\n"
+      "Info\r\r\n"
+      "[ ShortCut ]\n\r"
+      "File = spel\x1A\r\n"
+      "[Files\f\n"
+      "1=a.exe|a.exe\r"
+      "readme\x1A\n"
+      "\0hidden=x\n"
+      "2=b|b\n";
+  const std::string text(raw, sizeof raw - 1);
+  EXPECT_EQ(ProfileStringFromText(text, "Init", "Name", "d"), "Kloss");
+  EXPECT_EQ(ProfileStringFromText(text, "Init", "Info", "d"), "");
+  EXPECT_EQ(ProfileStringFromText(text, "ShortCut", "File", "d"), "spel");
+  EXPECT_EQ(ProfileStringFromText(text, "ShortCut", "Name", "d"), "d");
+  // A name that starts with a zero byte is an empty name, which ends the key list.
+  EXPECT_EQ(ProfileSectionFromText(text, "Files"),
+            (std::vector<std::string>{"1=a.exe|a.exe", "readme="}));
+}
+
+TEST(ProfileBadInput, DamagedUtf16ReadsInBoundedPieces) {
+  // A byte-order mark followed by odd bytes, or by an odd number of bytes.
+  const char odd[] = "\xFF\xFE[\0I\0n\0i\0t\0]\0\n\0N\0a\0m\0e\0=\0x\0\x01";
+  const std::string oddTail(odd, sizeof odd - 1);
+  EXPECT_EQ(ProfileStringFromText(oddTail, "Init", "Name", "d"), "x");
+  std::string noise = "\xFF\xFE";
+  for (int i = 0; i < 8191; ++i) noise += static_cast<char>((i * 131) & 0xFF);
+  EXPECT_TRUE(IsValidUtf8(ProfileStringFromText(noise, "Init", "Name", "d")));
+  for (const std::string& line : ProfileSectionFromText(noise + "\n", "Files")) EXPECT_TRUE(IsValidUtf8(line));
+  // After an even count of noise the units line up again.
+  EXPECT_EQ(ProfileStringFromText(noise + "\x01" + Utf16File(u"\n[Init]\nName=x").substr(2), "Init", "Name", "d"), "x");
+
+  // Zero units before a key leave it without a name.
+  EXPECT_EQ(ProfileStringFromText(Utf16File(std::u16string(u"[Init]\n\0\0Name=x", 15)), "Init", "Name", "d"), "d");
+
+  // Megabytes without a line end keep only the first part of the line.
+  std::u16string huge = u"[Init]\r\nName=" + std::u16string(3u << 20, u'y') + u"\r\nInfo=z";
+  EXPECT_EQ(ProfileStringFromText(Utf16File(huge), "Init", "Name", "d"), std::string(2047, 'y'));
+  EXPECT_EQ(ProfileStringFromText(Utf16File(huge), "Init", "Info", "d"), "z");
+}
+
 }  // namespace
