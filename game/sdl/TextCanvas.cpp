@@ -4,8 +4,11 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <vector>
 
 #include "media/Sprite.h"
@@ -23,9 +26,54 @@ std::string Lower(std::string s) {
 
 uint16_t Pack(int r, int g, int b) { return ToRgb565(Rgb{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)}); }
 
+std::string ProgramFolder() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return "./";
+  path.resize(static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+// True when the font file is of the weight asked for and one of its family names is accepted.
+bool FontFileFits(const std::string& file, const std::vector<std::string>& accepted, bool bold) {
+  int faces = 0;
+  FcPattern* font = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &faces);
+  if (font == nullptr) return false;
+  int weight = -1;
+  bool fits = false;
+  if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+      weight == (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR)) {
+    FcChar8* family = nullptr;
+    for (int i = 0; !fits && FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+      fits = std::find(accepted.begin(), accepted.end(), Lower(reinterpret_cast<const char*>(family))) != accepted.end();
+  }
+  FcPatternDestroy(font);
+  return fits;
+}
+
+// The first TrueType or OpenType file in `folder` (in name order) that fits, or "".
+std::string FontFileIn(const std::string& folder, const std::vector<std::string>& accepted, bool bold) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  std::vector<std::string> files;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string ext = Lower(it->path().extension().string());
+    std::error_code kind;
+    if ((ext == ".ttf" || ext == ".otf") && it->is_regular_file(kind)) files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files)
+    if (FontFileFits(file, accepted, bold)) return file;
+  return {};
+}
+
 }  // namespace
 
 std::string LocateFontWithFontconfig(const std::string& face, bool bold) {
+  return LocateFontPreferring(ProgramFolder(), face, bold);
+}
+
+std::string LocateFontPreferring(const std::string& folder, const std::string& face, bool bold) {
   // The library keeps its configuration for the whole run; loading it again per face costs time.
   if (FcInit() != FcTrue) return {};
   FcConfig* config = FcConfigGetCurrent();
@@ -46,9 +94,11 @@ std::string LocateFontWithFontconfig(const std::string& face, bool bold) {
     accepted.push_back(Lower(reinterpret_cast<const char*>(value.u.s)));
   }
 
-  std::string file;
+  // A font shipped beside the program comes first: the package carries the face the game was made
+  // with, whatever stand-in the system would pick.
+  std::string file = FontFileIn(folder, accepted, bold);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcPattern* match = file.empty() ? FcFontMatch(config, pattern, &result) : nullptr;
   if (match != nullptr) {
     FcChar8* matchedFamily = nullptr;
     FcChar8* path = nullptr;

@@ -22,7 +22,10 @@ using ErrorReporter = std::function<void(const std::string& message)>;
 
 // Asks fontconfig; accepts only the face itself or a face the system treats as standing in for it
 // (Liberation Sans for Arial), not a generic fallback.
+// A font file in the program's own folder that stands for the face is taken before the system's.
 std::string LocateFontWithFontconfig(const std::string& face, bool bold);
+// The same, with the files of `folder` taken first.
+std::string LocateFontPreferring(const std::string& folder, const std::string& face, bool bold);
 
 class TextCanvas : public Canvas {
  public:

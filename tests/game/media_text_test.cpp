@@ -1,6 +1,10 @@
 // The back buffer's text canvas: drawn headless with the system's "Arial" stand-in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,26 @@ TEST(TextCanvas, MissingFontIsReportedOnceAndNothingIsDrawn) {
 TEST(TextCanvas, FontconfigFindsAnArialStandInButNoGenericFallback) {
   EXPECT_NE(LocateFontWithFontconfig("Arial", true), "");
   EXPECT_EQ(LocateFontWithFontconfig("No Such Face Klossbana", false), "");
+}
+
+// The package ships its font beside the program: a fitting file there wins over the system's copy;
+// files of another weight or face, damaged fonts and a pipe named like a font are passed over.
+TEST(TextCanvas, FontBesideTheProgramComesFirst) {
+  const std::string system = LocateFontPreferring("/nonexistent/", "Arial", true);
+  ASSERT_NE(system, "");
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "klossbana-fonts";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "a-damaged.ttf") << "not a font";
+  ASSERT_EQ(mkfifo((folder / "b-pipe.ttf").c_str(), 0600), 0);
+  EXPECT_EQ(LocateFontPreferring(folder.string(), "Arial", true), system);
+
+  const std::filesystem::path shipped = folder / "c-shipped.TTF";
+  std::filesystem::copy_file(system, shipped);
+  EXPECT_EQ(LocateFontPreferring(folder.string(), "Arial", true), shipped.string());
+  EXPECT_NE(LocateFontPreferring(folder.string(), "Arial", false), shipped.string());  // bold only
+  EXPECT_EQ(LocateFontPreferring(folder.string(), "No Such Face Klossbana", true), "");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
