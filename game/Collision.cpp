@@ -2,6 +2,7 @@
 // The direction byte is only ever changed by adding and subtracting bit values (mod 256),
 // so odd combinations such as 7 or 13 arise exactly as the game has always produced them.
 #include "MainUnit.h"
+#include "SoundEffects.h"
 #include "media/Sprite.h"
 
 namespace kloss {
@@ -51,9 +52,9 @@ uint8_t TForm1::BrickHitSides(Rect ball, Rect brick) const {
   const int32_t dx = overlap.Left - brick.Left;
   const int32_t dy = overlap.Top - brick.Top;
   uint8_t sides = 0;
-  if (dx >= 40 - BallSpeedX) sides = static_cast<uint8_t>(sides + sideRight);
+  if (dx >= kBrickWidth - BallSpeedX) sides = static_cast<uint8_t>(sides + sideRight);
   if (dx <= BallSpeedX) sides = static_cast<uint8_t>(sides + sideLeft);
-  if (dy >= 20 - BallSpeedY) sides = static_cast<uint8_t>(sides + sideBottom);
+  if (dy >= kBrickHeight - BallSpeedY) sides = static_cast<uint8_t>(sides + sideBottom);
   if (dy <= BallSpeedY) sides = static_cast<uint8_t>(sides + sideTop);
   return sides;
 }
@@ -71,28 +72,28 @@ bool TForm1::CollisionStep(const Sprite* ballSurface, Media& display, Rect bat, 
       ballDirection = static_cast<uint8_t>(ballDirection - dirLeft + dirRight);
       ballX = halfW;
     }
-    DD.PlaySoundEffect("Wall", false);
+    DD.PlaySoundEffect(kWallSound, false);
   }
   if (ballX >= width - halfW) {
     if (ballDirection & dirRight) {
       ballDirection = static_cast<uint8_t>(ballDirection - dirRight + dirLeft);
       ballX = width - halfW;
     }
-    DD.PlaySoundEffect("Wall", false);
+    DD.PlaySoundEffect(kWallSound, false);
   }
   if (ballY <= halfH) {
     if (ballDirection & dirUp) {
       ballDirection = static_cast<uint8_t>(ballDirection - dirUp + dirDown);
       ballY = halfH;
     }
-    DD.PlaySoundEffect("Wall", false);
+    DD.PlaySoundEffect(kWallSound, false);
   }
 
   if (ballY >= height) return false;  // no bottom wall: the ball is lost
 
   // The bat tests the ball's centre against a one-pixel-tall rectangle, both ends included.
   if (ballX >= bat.Left && ballX <= bat.Right && ballY + halfH >= bat.Top && ballY <= bat.Bottom) {
-    DD.PlaySoundEffect("bat", false);
+    DD.PlaySoundEffect(kBatSound, false);
     if (ballDirection & dirDown) {
       ballDirection = static_cast<uint8_t>(ballDirection - dirDown + dirUp);
       const auto offset = static_cast<int8_t>(static_cast<uint8_t>(ballX - bat.Left));
@@ -119,7 +120,7 @@ bool TForm1::CollisionStep(const Sprite* ballSurface, Media& display, Rect bat, 
         continue;
       const uint8_t sides = BrickHitSides(ballRect, brickRect);
       if (sides == 0) continue;
-      DD.PlaySoundEffect("Brick", false);
+      DD.PlaySoundEffect(kBrickSound, false);
       --brick.Strength;
       if (brick.Strength == 0) --BricksLeft;
       ballDirection = BounceDirection(ballDirection, sides);

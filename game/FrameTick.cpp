@@ -2,42 +2,44 @@
 #include <string>
 
 #include "MainUnit.h"
+#include "SoundEffects.h"
 #include "media/Sprite.h"
 
 namespace kloss {
 
 namespace {
 
-constexpr int32_t kServeRow = 395;
-constexpr int32_t kBatRow = 415;
-constexpr int32_t kStartColumn = 320;
 constexpr int kStripY = 430;
-constexpr Rgb kLimeGreen{0, 255, 0};
+constexpr int kSmallTextHeight = 14;  // the menu lines and the counter
 
-// Brush clear, "Arial" bold 14, lime green: the style of the menu lines and the counter.
-void SetSmallTextStyle(Canvas& canvas) {
+}  // namespace
+
+void SetTextStyle(Canvas& canvas, int cellHeight) {
   canvas.SetBrushStyle(BrushStyle::Clear);
   canvas.SetFontName("Arial");
-  canvas.SetFontHeight(14);
-  canvas.SetFontColor(kLimeGreen);
+  canvas.SetFontHeight(cellHeight);
+  canvas.SetFontColor(Rgb{0, 255, 0});
   canvas.SetFontBold(true);
 }
 
-}  // namespace
+int32_t TForm1::PointerBatX() {
+  const int32_t half = SpriteWidth(BatSurface) / 2;
+  int32_t x = DD.PointerPosition().X;
+  if (x < half) x = half;
+  if (x > DD.DisplayWidth() - half) x = DD.DisplayWidth() - half;
+  return x;
+}
 
 void TForm1::DXTimerTimer(int) {
   if (!DD.DisplayReady()) return;
 
   const int32_t batHalf = SpriteWidth(BatSurface) / 2;
-  int32_t x = DD.PointerPosition().X;
-  if (x < batHalf) x = batHalf;
-  if (x > DD.DisplayWidth() - batHalf) x = DD.DisplayWidth() - batHalf;
-  BatX = x;
+  BatX = PointerBatX();
   const Rect bat{BatX - batHalf, kBatRow, BatX + batHalf, kBatRow + 1};
 
   // The physics runs in every state: a parked ball still meets walls, the bat and bricks.
   if (!CollisionStep(BallSurface, DD, bat, BallSpeedX, BallX, BallY, BallDirection)) {
-    DD.PlaySoundEffect("GameOver", false);
+    DD.PlaySoundEffect(kGameOverSound, false);
     GameState = gsMenu;
     BallY = kServeRow;
   }
@@ -72,7 +74,7 @@ void TForm1::DrawMenuScreen() {
                 DD.DisplayHeight() / 2 - SpriteHeight(LogoSurface) / 2, SpriteRect(LogoSurface), LogoSurface,
                 false);
   Canvas& canvas = DD.BackBufferCanvas();
-  SetSmallTextStyle(canvas);
+  SetTextStyle(canvas, kSmallTextHeight);
   canvas.TextOut(10, 50, "1. Starta ifrån bana 1  (Antal banor: " + std::to_string(LevelFiles.size()) + ")");
   canvas.TextOut(10, 70, "2. Generera en slumpad bana & spela");
   canvas.TextOut(10, 100, "9. Avsluta");
@@ -99,7 +101,7 @@ void TForm1::DrawPlayingScreen() {
 
 void TForm1::DrawBrickCounter() {
   Canvas& canvas = DD.BackBufferCanvas();
-  SetSmallTextStyle(canvas);
+  SetTextStyle(canvas, kSmallTextHeight);
   canvas.TextOut(18, 450, "Antal block kvar: " + std::to_string(BricksLeft));
   DD.ReleaseCanvas();
 }

@@ -45,10 +45,7 @@ void TForm1::DDMouseUp(MouseButton button, int, int) {
   if (!DD.DisplayInitialized() || GameState != gsServing) return;
   BallDirection = button == MouseButton::Left ? static_cast<uint8_t>(dirUp + dirLeft)
                                               : static_cast<uint8_t>(dirUp + dirRight);
-  const int32_t half = SpriteWidth(BatSurface) / 2;
-  int32_t x = DD.PointerPosition().X;
-  if (x < half) x = half;
-  if (x > DD.DisplayWidth() - half) x = DD.DisplayWidth() - half;
+  const int32_t x = PointerBatX();
   BatX = x;
   BallX = x;
   BallSpeedX = 4;

@@ -22,19 +22,17 @@ namespace {
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kEndOfText = 26;  // Ctrl-Z
-constexpr int kRows = 7;
-constexpr int kColumns = 15;
 
 }  // namespace
 
 void LevelParser::EndLine() {
-  if (column_ < kColumns) {
+  if (column_ < kBrickColumns) {
     state_ = State::Failed;
     return;
   }
   ++row_;
   column_ = 0;
-  state_ = row_ == kRows ? State::Done : State::Cells;
+  state_ = row_ == kBrickRows ? State::Done : State::Cells;
 }
 
 bool LevelParser::Feed(const uint8_t* data, size_t size) {
@@ -42,7 +40,8 @@ bool LevelParser::Feed(const uint8_t* data, size_t size) {
     if (state_ == State::Done || state_ == State::Failed) return false;
     const uint8_t b = data[i];
     if (b == kEndOfText) {
-      // Nothing after Ctrl-Z is text: the open line ends here, and any missing rows are empty.
+      // Nothing after Ctrl-Z is text: the open line ends here, and a level still short of its
+      // rows is refused.
       EndLine();
       if (state_ != State::Done) state_ = State::Failed;
       return false;
@@ -62,7 +61,7 @@ bool LevelParser::Feed(const uint8_t* data, size_t size) {
       return false;
     }
     cells_[row_][column_] = static_cast<uint8_t>(b - '0');
-    if (++column_ == kColumns) state_ = State::SkipToLineEnd;
+    if (++column_ == kBrickColumns) state_ = State::SkipToLineEnd;
   }
   return state_ != State::Done && state_ != State::Failed;
 }

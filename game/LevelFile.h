@@ -1,20 +1,18 @@
 #pragma once
 // Level files: the text format read into the brick grid, and the discovery beside the program.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace kloss {
+#include "BrickGrid.h"
 
-// The cell values of one level, [row][column], each 0..9.
-using LevelCells = std::array<std::array<uint8_t, 15>, 7>;
+namespace kloss {
 
 // Reads the 7 rows of a level from a byte stream fed in pieces. A line ends at CR (an LF
 // right after it goes with it) or at a lone LF; byte 26 ends the text; only the first 15
-// characters of the first 7 lines are kept, so memory stays fixed whatever the input size.
+// characters of the first 7 lines are kept, each a digit 0..9, so memory stays fixed whatever the input size.
 class LevelParser {
  public:
   // Feeds the next bytes; returns false once the outcome is known and no more input is needed.

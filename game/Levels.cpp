@@ -3,6 +3,7 @@
 
 #include "LevelFile.h"
 #include "MainUnit.h"
+#include "SoundEffects.h"
 #include "media/Sprite.h"
 
 namespace kloss {
@@ -12,17 +13,7 @@ namespace {
 constexpr uint32_t kFirstScreenMs = 3000;
 constexpr uint32_t kSecondScreenMs = 1000;
 constexpr uint32_t kWaitSliceMs = 33;
-
-TBrick BrickAt(int row, int column, int32_t value) {
-  TBrick brick;
-  brick.X = 15 + 40 * column;
-  brick.Y = 15 + 20 * row;
-  brick.Width = 40;
-  brick.Height = 20;
-  brick.Kind = value;
-  brick.Strength = static_cast<uint8_t>(value);
-  return brick;
-}
+constexpr int kStatusTextHeight = 48;
 
 }  // namespace
 
@@ -37,14 +28,10 @@ void TForm1::InitieraNyttSpel(const std::string& fileName) {
 
   if (name.empty()) {
     ShowStatusText("Genererar nivå, vänta...");
-    for (int r = 0; r < kBrickRows; ++r) {
-      for (int c = 0; c < kBrickColumns; ++c) {
-        const auto value = static_cast<int32_t>(LevelRandom.Below(4));
-        Bricks[r][c] = BrickAt(r, c, value);
-        if (value != 0) ++BrickCount;
-      }
-    }
-    BricksLeft = BrickCount;
+    LevelCells cells{};
+    for (auto& row : cells)
+      for (auto& cell : row) cell = static_cast<uint8_t>(LevelRandom.Below(4));  // row by row, as drawn
+    FillBricks(cells);
     PumpingDelay(kFirstScreenMs);
     ShowStatusText("Banan generad, initierar...");
   } else {
@@ -55,19 +42,12 @@ void TForm1::InitieraNyttSpel(const std::string& fileName) {
       return;
     }
     ShowStatusText("Laddar nivå " + std::to_string(static_cast<int64_t>(LevelIndex) + 1) + ", vänta...");
-    for (int r = 0; r < kBrickRows; ++r) {
-      for (int c = 0; c < kBrickColumns; ++c) {
-        const int32_t value = (*cells)[r][c];
-        Bricks[r][c] = BrickAt(r, c, value);
-        if (value != 0) ++BrickCount;
-      }
-    }
-    BricksLeft = BrickCount;
+    FillBricks(*cells);
     PumpingDelay(kFirstScreenMs);
     ShowStatusText("Banan laddad, initierar...");
   }
   PumpingDelay(kSecondScreenMs);
-  DD.PlaySoundEffect("Intro", false);
+  DD.PlaySoundEffect(kIntroSound, false);
   GameState = gsServing;
 }
 
@@ -77,17 +57,24 @@ void TForm1::LevelSetUpFailed() {
   GameState = gsMenu;
 }
 
+void TForm1::FillBricks(const LevelCells& cells) {
+  for (int r = 0; r < kBrickRows; ++r) {
+    for (int c = 0; c < kBrickColumns; ++c) {
+      const int32_t value = cells[r][c];
+      Bricks[r][c] = BrickAt(r, c, value);
+      if (value != 0) ++BrickCount;
+    }
+  }
+  BricksLeft = BrickCount;
+}
+
 void TForm1::ShowStatusText(const std::string& text) {
   if (!DD.DisplayReady()) return;
   Canvas& canvas = DD.BackBufferCanvas();
   canvas.SetBrushColor(Rgb{0, 0, 0});
   canvas.SetBrushStyle(BrushStyle::Solid);
   canvas.FillRect(Rect{0, 0, DD.DisplayWidth(), DD.DisplayHeight()});
-  canvas.SetBrushStyle(BrushStyle::Clear);
-  canvas.SetFontName("Arial");
-  canvas.SetFontHeight(48);
-  canvas.SetFontColor(Rgb{0, 255, 0});
-  canvas.SetFontBold(true);
+  SetTextStyle(canvas, kStatusTextHeight);
   canvas.TextOut(20, 200, text);
   DD.ReleaseCanvas();
   DD.PresentFrame();

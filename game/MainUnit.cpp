@@ -1,6 +1,7 @@
 // Start-up, shut-down and the display's life-cycle events of the game window.
 #include "MainUnit.h"
 
+#include "SoundEffects.h"
 #include "media/Sprite.h"
 #include "media/SpriteBitmaps.h"
 
@@ -17,18 +18,14 @@ void TForm1::FormCreate() {
   RandomLevel = false;
   BallSpeedX = 4;
   BallSpeedY = 4;
-  BallX = 320;
-  BallY = 395;
-  BatX = 320;
+  BallX = kStartColumn;
+  BallY = kServeRow;
+  BatX = kStartColumn;
   // The full-screen window already has its corner at (0, 0).
   BricksLeft = 0;
   // A file that fails ends the start-up here: later effects stay unregistered and the device
   // closed, so the game runs silent.
-  DD.AddSoundEffect("WallHit.wav", "Wall");
-  DD.AddSoundEffect("BrickHit.wav", "Brick");
-  DD.AddSoundEffect("BatHit.wav", "Bat");
-  DD.AddSoundEffect("Welcome.wav", "Intro");
-  DD.AddSoundEffect("GameOver.wav", "GameOver");
+  for (const SoundEffectFile& effect : kSoundEffects) DD.AddSoundEffect(effect.File, effect.Name);
   DD.InitializeSound();
 }
 

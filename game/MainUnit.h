@@ -1,10 +1,10 @@
 #pragma once
 // The game window: the whole game state and the handlers that drive it.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "BrickGrid.h"
 #include "Random.h"
 #include "media/Geometry.h"
 #include "media/Media.h"
@@ -31,19 +31,13 @@ constexpr uint8_t sideBottom = 2;
 constexpr uint8_t sideRight = 4;
 constexpr uint8_t sideLeft = 8;
 
-constexpr int kBrickRows = 7;
-constexpr int kBrickColumns = 15;
+// Fixed places on the 640x480 display.
+constexpr int32_t kStartColumn = 320;  // BallX and BatX at start and before the next level
+constexpr int32_t kServeRow = 395;     // BallY then and after a loss; the ball's top edge while serving
+constexpr int32_t kBatRow = 415;       // the bat's top edge
 
-struct TBrick {
-  int32_t X = 0;
-  int32_t Y = 0;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int32_t Kind = 0;
-  uint8_t Strength = 0;  // hits still needed; 0 = no brick
-};
-
-using BrickGrid = std::array<std::array<TBrick, kBrickColumns>, kBrickRows>;
+// The game's text: "Arial" bold in lime green on no background, `cellHeight` pixels high.
+void SetTextStyle(Canvas& canvas, int cellHeight);
 
 // Physics helpers that need no window state.
 uint8_t BounceDirection(uint8_t direction, uint8_t sides);
@@ -102,8 +96,12 @@ class TForm1 : public WindowEvents {
   void PumpingDelay(uint32_t milliseconds);
   // The one failure path of a set-up: error screen, wait, back to the menu.
   void LevelSetUpFailed();
+  // Fills the whole grid with `cells` and counts its bricks into BrickCount and BricksLeft.
+  void FillBricks(const LevelCells& cells);
 
   // Frame tick and input.
+  // The pointer's x, kept half a bat from each edge: where the bat goes.
+  int32_t PointerBatX();
   void DXTimerTimer(int lagCount) override;
   void FormKeyPress(char& key) override;
   void DDMouseUp(MouseButton button, int x, int y) override;

@@ -14,7 +14,6 @@ class Scaler {
  public:
   // Prepares the sampling tables for the picture's place in the window.
   void Configure(const Viewport& viewport);
-  const Viewport& Place() const { return viewport_; }
 
   // Writes the window pixels that depend on the picture's `source` rectangle into `window`
   // (pitch in pixels, (0,0) at the window's top left) and returns the window rectangle written.

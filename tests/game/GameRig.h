@@ -7,6 +7,7 @@
 
 #include "FakeMedia.h"
 #include "MainUnit.h"
+#include "SoundEffects.h"
 #include "media/Sprite.h"
 #include "media/SpriteBitmaps.h"
 
@@ -51,14 +52,8 @@ struct GameRig {
     form.BrickCount = 0;
     for (int r = 0; r < kBrickRows; ++r) {
       for (int c = 0; c < kBrickColumns; ++c) {
-        TBrick& b = form.Bricks[r][c];
-        b.X = 15 + 40 * c;
-        b.Y = 15 + 20 * r;
-        b.Width = 40;
-        b.Height = 20;
         const bool given = r < static_cast<int>(rows.size()) && c < static_cast<int>(rows[r].size());
-        b.Kind = given ? rows[r][c] - '0' : 0;
-        b.Strength = static_cast<uint8_t>(b.Kind);
+        const TBrick& b = form.Bricks[r][c] = BrickAt(r, c, given ? rows[r][c] - '0' : 0);
         if (b.Kind != 0) ++form.BrickCount;
       }
     }

@@ -82,19 +82,19 @@ TEST(CollisionStep, WallsClampAndSound) {
     uint8_t wantDirection;
     Sounds sounds;
   } cases[] = {
-      {6, 200, 9, 8, 200, 5, {"Wall"}},                   // turns right, put on the wall line
-      {8, 200, 5, 8, 200, 5, {"Wall"}},                   // already going right: sounds again
-      {8, 200, 1, 8, 200, 1, {"Wall"}},                   // speed-0 ball parked on the line
-      {6, 200, 2, 6, 200, 2, {"Wall"}},                   // no horizontal bit: not clamped
-      {6, 200, 13, 8, 200, 9, {"Wall"}},                  // 13 - 8 + 4
-      {634, 200, 6, 632, 200, 10, {"Wall"}},
-      {632, 200, 9, 632, 200, 9, {"Wall"}},
-      {634, 200, 12, 632, 200, 16, {"Wall"}},             // 12 - 4 + 8: no bit is "set"
-      {300, 5, 5, 300, 8, 6, {"Wall"}},
-      {300, 8, 6, 300, 8, 6, {"Wall"}},
-      {300, 8, 0, 300, 8, 0, {"Wall"}},
-      {4, 4, 9, 8, 8, 6, {"Wall", "Wall"}},               // corner: two walls in one tick
-      {636, 3, 5, 632, 8, 10, {"Wall", "Wall"}},
+      {6, 200, 9, 8, 200, 5, {kWallSound}},                   // turns right, put on the wall line
+      {8, 200, 5, 8, 200, 5, {kWallSound}},                   // already going right: sounds again
+      {8, 200, 1, 8, 200, 1, {kWallSound}},                   // speed-0 ball parked on the line
+      {6, 200, 2, 6, 200, 2, {kWallSound}},                   // no horizontal bit: not clamped
+      {6, 200, 13, 8, 200, 9, {kWallSound}},                  // 13 - 8 + 4
+      {634, 200, 6, 632, 200, 10, {kWallSound}},
+      {632, 200, 9, 632, 200, 9, {kWallSound}},
+      {634, 200, 12, 632, 200, 16, {kWallSound}},             // 12 - 4 + 8: no bit is "set"
+      {300, 5, 5, 300, 8, 6, {kWallSound}},
+      {300, 8, 6, 300, 8, 6, {kWallSound}},
+      {300, 8, 0, 300, 8, 0, {kWallSound}},
+      {4, 4, 9, 8, 8, 6, {kWallSound, kWallSound}},               // corner: two walls in one tick
+      {636, 3, 5, 632, 8, 10, {kWallSound, kWallSound}},
       {9, 9, 9, 9, 9, 9, {}},
       {631, 200, 6, 631, 200, 6, {}},
   };
@@ -135,7 +135,7 @@ TEST(CollisionStep, LostBallSkipsBatAndBricks) {
   EXPECT_FALSE(Step(rig, kBatFarAway).inPlay);
   EXPECT_EQ(rig.form.BallX, 8);
   EXPECT_EQ(rig.form.BallDirection, 6);
-  EXPECT_EQ(rig.media.sounds, Sounds{"Wall"});
+  EXPECT_EQ(rig.media.sounds, Sounds{kWallSound});
 }
 
 TEST(CollisionStep, BatZonesAtTheirBorders) {
@@ -156,7 +156,7 @@ TEST(CollisionStep, BatZonesAtTheirBorders) {
       const StepResult r = Step(rig, bat);
       EXPECT_EQ(r.speedX, 4 + (left ? -c.changeGoingRight : c.changeGoingRight)) << "offset " << c.offset;
       EXPECT_EQ(r.direction, left ? 9 : 5) << "offset " << c.offset;
-      EXPECT_EQ(rig.media.sounds, Sounds{"bat"});
+      EXPECT_EQ(rig.media.sounds, Sounds{kBatSound});
     }
   }
 }
@@ -188,13 +188,13 @@ TEST(CollisionStep, BatBandAndReversals) {
     uint8_t wantDirection;
     Sounds sounds;
   } cases[] = {
-      {200, 407, 4, 6, 1, 5, {"bat"}},    // worked border: 4 - 3
-      {200, 407, 2, 6, 1, 9, {"bat"}},    // 2 - 3 = -1: turns left, speed 1
-      {200, 407, 4, 10, 7, 9, {"bat"}},   // going left, hit on the left end: faster
-      {290, 416, 4, 10, 1, 9, {"bat"}},   // right end, both ends included
-      {290, 407, 2, 10, 1, 5, {"bat"}},   // 2 - 3 = -1 going left: turns right
-      {245, 410, 0, 6, 0, 5, {"bat"}},    // middle zone keeps speed 0: straight up and down
-      {245, 410, 4, 5, 4, 5, {"bat"}},    // going up: only the sound
+      {200, 407, 4, 6, 1, 5, {kBatSound}},    // worked border: 4 - 3
+      {200, 407, 2, 6, 1, 9, {kBatSound}},    // 2 - 3 = -1: turns left, speed 1
+      {200, 407, 4, 10, 7, 9, {kBatSound}},   // going left, hit on the left end: faster
+      {290, 416, 4, 10, 1, 9, {kBatSound}},   // right end, both ends included
+      {290, 407, 2, 10, 1, 5, {kBatSound}},   // 2 - 3 = -1 going left: turns right
+      {245, 410, 0, 6, 0, 5, {kBatSound}},    // middle zone keeps speed 0: straight up and down
+      {245, 410, 4, 5, 4, 5, {kBatSound}},    // going up: only the sound
       {245, 406, 4, 6, 4, 6, {}},         // above the band
       {245, 417, 4, 6, 4, 6, {}},         // below the band
       {199, 410, 4, 6, 4, 6, {}},         // one pixel left of the bat: falls past
@@ -254,7 +254,7 @@ TEST(CollisionStep, WorkedExample) {
   EXPECT_EQ(r.direction, 6);
   EXPECT_EQ(rig.form.Bricks[6][2].Strength, 1);
   EXPECT_EQ(rig.form.BricksLeft, 1);
-  EXPECT_EQ(rig.media.sounds, Sounds{"Brick"});
+  EXPECT_EQ(rig.media.sounds, Sounds{kBrickSound});
 }
 
 TEST(CollisionStep, OnlyTheFirstStruckBrickInScanOrder) {
@@ -278,7 +278,7 @@ TEST(CollisionStep, OnlyTheFirstStruckBrickInScanOrder) {
     rig.form.BallDirection = 6;
     const StepResult r = Step(rig, kBatFarAway);
     EXPECT_EQ(r.direction, c.wantDirection) << c.what;
-    EXPECT_EQ(rig.media.sounds, Sounds{"Brick"}) << c.what;
+    EXPECT_EQ(rig.media.sounds, Sounds{kBrickSound}) << c.what;
     for (int row = 0; row < 2; ++row) {
       for (int col = 0; col < 2; ++col) {
         const bool struck = row == c.struckRow && col == c.struckColumn;
@@ -306,7 +306,7 @@ TEST(CollisionStep, ABallInsideABrickStrikesItEveryTick) {
   }
   EXPECT_EQ(left, (std::vector<int32_t>{1, 1, 0, 0}));
   EXPECT_EQ(rig.form.Bricks[0][0].Strength, 0);
-  EXPECT_EQ(rig.media.sounds, (Sounds{"Brick", "Brick", "Brick"}));
+  EXPECT_EQ(rig.media.sounds, (Sounds{kBrickSound, kBrickSound, kBrickSound}));
 }
 
 // Replays a few thousand ticks of collision and movement with a scripted bat and pins a

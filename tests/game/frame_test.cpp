@@ -254,8 +254,9 @@ TEST_F(FrameTest, PlayingFrameWithHiddenAndVisibleBricks) {
   EXPECT_EQ(rig.form.BallY, 295);
   EXPECT_EQ(rig.Texts(), Strings{"Antal block kvar: 28"});
   // The hidden brick of strength 5 is not drawn; the worn one is.
-  EXPECT_EQ(rig.media.back.At(15 + 40 * 6 + 20, 15 + 40 + 10), rig.form.Brick3Surface->Pixels()[10 * 40 + 20]);
-  EXPECT_EQ(rig.media.back.At(15 + 40 * 8 + 20, 15 + 40 + 10), 0);
+  const TBrick worn = BrickAt(2, 6, 3), hidden = BrickAt(2, 8, 5);
+  EXPECT_EQ(rig.media.back.At(worn.X + 20, worn.Y + 10), rig.form.Brick3Surface->Pixels()[10 * 40 + 20]);
+  EXPECT_EQ(rig.media.back.At(hidden.X + 20, hidden.Y + 10), 0);
   ExpectGolden(rig.media.back, "playing", CounterBand());
 }
 
@@ -267,7 +268,7 @@ TEST_F(FrameTest, LostBallDrawsTheMenuOnTheSameTick) {
   rig.form.BallDirection = 6;
   rig.media.pointer = {10, 240};
   Tick();
-  EXPECT_EQ(rig.media.sounds, Strings{"GameOver"});
+  EXPECT_EQ(rig.media.sounds, Strings{kGameOverSound});
   EXPECT_EQ(rig.form.GameState, gsMenu);
   EXPECT_EQ(rig.form.BallX, 200);
   EXPECT_EQ(rig.form.BallY, 395);
@@ -345,7 +346,7 @@ TEST_F(FrameTest, ParkedBallStillActsInTheMenu) {
   rig.form.BallDirection = 0;
   Tick();
   Tick();
-  EXPECT_EQ(rig.media.sounds, (Strings{"Wall", "Wall"}));
+  EXPECT_EQ(rig.media.sounds, (Strings{kWallSound, kWallSound}));
   rig.media.sounds.clear();
   rig.SetGrid({"200000000000000"});
   rig.form.GameState = gsServing;
@@ -355,7 +356,7 @@ TEST_F(FrameTest, ParkedBallStillActsInTheMenu) {
   Tick();
   Tick();
   Tick();
-  EXPECT_EQ(rig.media.sounds, (Strings{"Brick", "Brick"}));
+  EXPECT_EQ(rig.media.sounds, (Strings{kBrickSound, kBrickSound}));
   EXPECT_EQ(rig.form.BricksLeft, 0);
   EXPECT_EQ(rig.form.GameState, gsServing);
   EXPECT_EQ(rig.Texts().back(), "Antal block kvar: 0");

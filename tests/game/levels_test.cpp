@@ -146,7 +146,7 @@ TEST_F(LevelSetUp, FromAFile) {
   EXPECT_EQ(rig.form.BrickCount, 75);  // 14 + 0 + 3 * 15 + 14 + 2
   EXPECT_EQ(rig.form.BricksLeft, 75);
   EXPECT_EQ(rig.form.GameState, gsServing);
-  EXPECT_EQ(rig.media.sounds, Strings{"Intro"});
+  EXPECT_EQ(rig.media.sounds, Strings{kIntroSound});
   EXPECT_EQ(rig.media.slept, 3003u + 1023u);  // 33 ms slices until more than 3000, then 1000
   const TBrick& b = rig.form.Bricks[6][14];
   EXPECT_EQ(b.X, 15 + 40 * 14);
@@ -244,7 +244,7 @@ TEST_F(LevelSetUp, RandomLevelFromASeed) {
   EXPECT_EQ(rig.form.BrickCount, count);
   EXPECT_EQ(rig.form.BricksLeft, count);
   EXPECT_EQ(rig.form.GameState, gsServing);
-  EXPECT_EQ(rig.media.sounds, Strings{"Intro"});
+  EXPECT_EQ(rig.media.sounds, Strings{kIntroSound});
   EXPECT_EQ(rig.media.slept, 4026u);
 }
 
@@ -315,7 +315,7 @@ TEST_F(LevelSetUp, NestedSetUpInsideTheWait) {
   EXPECT_EQ(rig.form.GameState, gsServing);
   EXPECT_FALSE(rig.form.RandomLevel == false);  // '2' ran last
   EXPECT_EQ(rig.Strengths()[0], "030121011010301");  // the inner level's grid stays
-  EXPECT_EQ(rig.media.sounds, (Strings{"Intro", "Intro"}));
+  EXPECT_EQ(rig.media.sounds, (Strings{kIntroSound, kIntroSound}));
 }
 
 TEST(DrawBricks, DrawsStrengthOneToThreeOpaque) {
@@ -328,9 +328,9 @@ TEST(DrawBricks, DrawsStrengthOneToThreeOpaque) {
     for (int r = 0; r < 2; ++r) {
       const TBrick& b = rig.form.Bricks[r][c];
       const Sprite* s = b.Strength >= 1 && b.Strength <= 3 ? sprites[b.Strength - 1] : nullptr;
-      for (int y = 0; y < 20; ++y) {
-        for (int x = 0; x < 40; ++x) {
-          const uint16_t want = s ? s->Pixels()[y * 40 + x] : 0xFFFF;
+      for (int y = 0; y < kBrickHeight; ++y) {
+        for (int x = 0; x < kBrickWidth; ++x) {
+          const uint16_t want = s ? s->Pixels()[y * kBrickWidth + x] : 0xFFFF;
           ASSERT_EQ(rig.media.back.At(b.X + x, b.Y + y), want) << r << "," << c << " at " << x << "," << y;
         }
       }

@@ -96,8 +96,8 @@ TEST(Scenario, Table) {
          EXPECT_EQ(f.BatX, 320);
          EXPECT_TRUE(d.Shown("Laddar nivå 2, vänta..."));
          EXPECT_EQ(f.BricksLeft, 45);
-         EXPECT_EQ(d.Count("Intro"), 2);
-         EXPECT_EQ(d.Count("GameOver"), 0);
+         EXPECT_EQ(d.Count(kIntroSound), 2);
+         EXPECT_EQ(d.Count(kGameOverSound), 0);
        }},
       {"clear the last file and return to the menu",
        {{"a.lvl", kOneBrick}},
@@ -114,7 +114,7 @@ TEST(Scenario, Table) {
          EXPECT_EQ(f.BallX, 108);
          EXPECT_EQ(f.BallY, 165);
          EXPECT_EQ(d.rig.Texts().back(), "9. Avsluta");  // the menu on that same tick
-         EXPECT_EQ(d.Count("GameOver"), 0);
+         EXPECT_EQ(d.Count(kGameOverSound), 0);
        }},
       {"clear a random level",
        {{"a.lvl", kOneBrick}, {"b.lvl", kFull}},
@@ -130,7 +130,7 @@ TEST(Scenario, Table) {
          EXPECT_TRUE(d.rig.form.RandomLevel);
          EXPECT_EQ(d.rig.form.LevelIndex, 0);
          EXPECT_FALSE(d.Shown("Laddar nivå 1, vänta..."));
-         EXPECT_EQ(d.Count("Intro"), 1);
+         EXPECT_EQ(d.Count(kIntroSound), 1);
        }},
       {"lose the ball and replay the same level with 1",
        {{"a.lvl", kOneBrick}, {"b.lvl", kStrongRow}, {"c.lvl", kFull}},
@@ -140,7 +140,7 @@ TEST(Scenario, Table) {
          d.Mouse(MouseButton::Right, 600);
          d.rig.media.pointer = {10, 0};  // the bat waits at the far left
          ASSERT_TRUE(d.TickUntil([&] { return d.rig.form.GameState == gsMenu; }));
-         EXPECT_EQ(d.Count("GameOver"), 1);
+         EXPECT_EQ(d.Count(kGameOverSound), 1);
          EXPECT_EQ(d.rig.form.BallY, 395);
          d.rig.media.canvas.texts.clear();
          d.Key('1');
@@ -163,7 +163,7 @@ TEST(Scenario, Table) {
        [](Driver& d) {
          TForm1& f = d.rig.form;
          EXPECT_EQ(f.GameState, gsMenu);
-         EXPECT_EQ(d.Count("GameOver"), 0);
+         EXPECT_EQ(d.Count(kGameOverSound), 0);
          EXPECT_EQ(f.BallX, 280);  // five moves of 4 and 5, then it rests
          EXPECT_EQ(f.BallY, 370);
          EXPECT_EQ(f.BricksLeft, 1);

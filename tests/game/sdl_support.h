@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundEffects.h"
 #include "sdl/ErrorBox.h"
 
 namespace kloss::test {
@@ -74,8 +75,7 @@ class SdlTest : public ::testing::Test {
   }
   // The five wave files of the game, each `seconds` long, in the current folder.
   void WriteGameWaves(double seconds = 0.1) {
-    for (const char* name : {"WallHit.wav", "BrickHit.wav", "BatHit.wav", "Welcome.wav", "GameOver.wav"})
-      WriteFile(name, WaveBytes(seconds));
+    for (const SoundEffectFile& effect : kSoundEffects) WriteFile(effect.File, WaveBytes(seconds));
   }
 
   std::vector<std::string> boxes;

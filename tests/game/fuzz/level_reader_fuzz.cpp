@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int r = 0; r < kBrickRows; ++r) {
       for (int c = 0; c < kBrickColumns; ++c) {
         const TBrick& b = form.Bricks[r][c];
-        Check((*whole)[r][c] <= 9 && b.Kind == (*whole)[r][c] && b.Strength == (*whole)[r][c]);
-        Check(b.X == 15 + 40 * c && b.Y == 15 + 20 * r && b.Width == 40 && b.Height == 20);
+        const TBrick want = BrickAt(r, c, (*whole)[r][c]);
+        Check((*whole)[r][c] <= 9 && b.Kind == want.Kind && b.Strength == want.Strength);
+        Check(b.X == want.X && b.Y == want.Y && b.Width == want.Width && b.Height == want.Height);
         count += b.Kind != 0;
       }
     }
