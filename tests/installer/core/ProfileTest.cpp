@@ -109,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"line without = after the key", "[Init]\nName=a\nName\n", "Init", "Name", "d", "a"},
         LookupCase{"line without = loses its blanks", "[Init]\n \x1AName \f\n", "Init", "name", "d", ""},
         LookupCase{"comment without = is no key", "[Init]\n;Name\n", "Init", ";Name", "d", "d"},
+        // Kept where the Windows reader differs from Wine's.
+        LookupCase{"comment with = is no key", "[Init]\n;Name=a\n", "Init", ";Name", "d", "d"},
+        LookupCase{"default keeps its quotes", "", "Init", "Name", "\"d\"", "\"d\""},
+        LookupCase{"default of blanks only is empty", "[Init]\n", "Init", "Name", "   ", ""},
         // A UTF-16LE script (Notepad's "Unicode").
         LookupCase{"UTF-16 script", Utf16File(u"[Init]\r\nName=Klossbana\r\n"), "Init", "Name", "d", "Klossbana"},
         LookupCase{"UTF-16 letters", Utf16File(u"[Spår]\r\nNamn=åäö € ‰\r\n"), "SPÅR", "NAMN", "d", "åäö € ‰"},
