@@ -9,7 +9,6 @@ class BackgroundPicture : public QWidget {
   explicit BackgroundPicture(QWidget* parent) : QWidget(parent) {}
 
   void SetPicture(QImage picture);
-  const QImage& Picture() const { return picture_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

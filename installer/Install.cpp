@@ -1,24 +1,18 @@
 #include "Install.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "Boxes.h"
 #include "Fonts.h"
 #include "Paths.h"
-#include "Profile.h"
-#include "SpecialFolders.h"
 #include "ValjKat.h"
-#include "main.h"
 
 std::string InstallDir;
 std::string MenuDir;
@@ -26,34 +20,9 @@ TInstallDLG* InstallDLG = nullptr;
 
 namespace {
 
-constexpr uint8_t kProgramsFolder = 2;
-constexpr uint8_t kProgramFilesFolder = 21;
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The special folder for a kind. Its Windows counterparts always exist; here a
-// fresh account may lack them (~/.local/opt), so they are made, private to the user.
-std::string SpecialFolder(uint8_t kind) {
-  std::string folder;
-  inst::GetSpecialFolder(kind, folder);
-  if (!folder.empty() && !QFileInfo::exists(Q(folder)) && QDir().mkpath(Q(folder)))
-    QFile::setPermissions(Q(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  return folder;
-}
-
 }  // namespace
-
-void ShowBox(const std::string& text, const std::string& caption, QWidget* owner) {
-  // Box texts join their lines with CR LF; a label wants one line break.
-  QString shown = Q(text);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QMessageBox box(QMessageBox::NoIcon, Q(caption), shown, QMessageBox::Ok, owner);
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
-  // Above the install dialog, which stays on top of other windows.
-  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  box.exec();
-}
 
 TInstallDLG::TInstallDLG(QWidget* owner)
     : QDialog(owner, (kNoCloseBoxFlags & ~Qt::Window) | Qt::Dialog | Qt::WindowStaysOnTopHint),
@@ -132,32 +101,27 @@ void TInstallDLG::showEvent(QShowEvent* event) {
 
 void TInstallDLG::FormActivate() {
   PrgName->setText(owner_ != nullptr ? owner_->windowTitle() : QString());
-  const std::string programName = PrgName->text().toStdString();
+  const inst::ScriptSetup setup =
+      inst::ReadScriptSetup(inst::JoinPath(InstallerFolder, inst::kScriptFileName), PrgName->text().toStdString());
+  ProgramFolderName = setup.FolderName;
+  ShortcutName = setup.ShortcutName;
+  ShortcutFile = setup.ShortcutFile;
+  ShortcutIcon = setup.ShortcutIcon;
 
-  const std::string script = inst::JoinPath(InstallerFolder, inst::kScriptFileName);
-  ProgramFolderName = inst::GetProfileString(script, "Init", "FolderName", programName);
-  const std::string info = inst::GetProfileString(script, "Init", "Info", inst::kDefaultInfo);
-  ShortcutName = inst::GetProfileString(script, "ShortCut", "Name", programName);
-  ShortcutFile = inst::GetProfileString(script, "ShortCut", "File", inst::DefaultShortcutFile());
-  const std::vector<std::string> lines = inst::GetProfileSection(script, "Files");
-
-  InfoText->setPlainText(Q(info));
+  InfoText->setPlainText(Q(setup.Info));
   QTextCursor all(InfoText->document());
   all.select(QTextCursor::Document);
   QTextBlockFormat centred;
   centred.setAlignment(Qt::AlignHCenter);
   all.mergeBlockFormat(centred);
 
-  MenuDir = inst::JoinPath(SpecialFolder(kProgramsFolder), inst::LocalPath(ShortcutName));
-  InstallDir = inst::JoinPath(SpecialFolder(kProgramFilesFolder), inst::LocalPath(ProgramFolderName));
+  const inst::InstallFolders folders = inst::DefaultFolders(setup);
+  MenuParent = folders.MenuParent;
+  MenuDir = folders.MenuDir;
+  InstallParent = folders.InstallParent;
+  InstallDir = folders.InstallDir;
 
-  CopyFiles.clear();
-  for (const std::string& line : lines) {
-    inst::TCopyFile file;
-    file.Source = line;
-    file.Dest = inst::SplitFilesEntry(file.Source, '|');
-    CopyFiles.push_back(std::move(file));
-  }
+  CopyFiles = setup.CopyFiles;
   CopyFileCount = int(CopyFiles.size());
 
   // Every source is tested, so one missing file is reported once with the rest.
@@ -178,18 +142,22 @@ void TInstallDLG::Button1Click() {
   if (ChooseDirDLG == nullptr) return;
   if (ChooseDirDLG->exec() != QDialog::Accepted) return;
   // The chooser's directory is whole ("/" for the root), so the join may double the '/'.
-  InstallDir = inst::JoinPath(ChooseDirDLG->Directory().toStdString(), inst::LocalPath(ProgramFolderName));
+  InstallParent = ChooseDirDLG->Directory().toStdString();
+  InstallDir = inst::InstallDirUnder(InstallParent, ProgramFolderName);
   InstallPath->setText(Q(InstallDir));
 }
 
 void TInstallDLG::OKBtnClick() {
   inst::InstallRequest request;
   request.InstallerFolder = InstallerFolder;
+  request.InstallParent = InstallParent;
+  request.MenuParent = MenuParent;
   request.InstallDir = InstallDir;
   request.MenuDir = MenuDir;
   request.CopyFiles.assign(CopyFiles.begin(), CopyFiles.begin() + CopyFileCount);
   request.ShortcutName = ShortcutName;
   request.ShortcutFile = ShortcutFile;
+  request.ShortcutIcon = ShortcutIcon;
   InstallFailed = true;
   try {
     InstallFailed = inst::RunInstallation(request, *this).AnyFailure();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "InstallScript.h"
 #include "Installation.h"
-#include "Script.h"
 
 class QFrame;
 class QLabel;
@@ -19,9 +19,6 @@ class QTextEdit;
 // The install folder and the menu folder; they live until the installer ends.
 extern std::string InstallDir;
 extern std::string MenuDir;
-
-// A modal box owned by the application: text, caption, one OK button, no icon.
-void ShowBox(const std::string& text, const std::string& caption, QWidget* owner = nullptr);
 
 class TInstallDLG : public QDialog, public inst::InstallUi {
   Q_OBJECT
@@ -48,6 +45,11 @@ class TInstallDLG : public QDialog, public inst::InstallUi {
   std::string ProgramFolderName;
   std::string ShortcutName;
   std::string ShortcutFile;
+  std::string ShortcutIcon;
+  // The folders InstallDir and MenuDir are made in: from the special folders, or the
+  // chooser's folder after a browse. Missing ones are made when "Installera" runs.
+  std::string InstallParent;
+  std::string MenuParent;
 
   // Where the script and the sources are: the installer program's own folder.
   std::string InstallerFolder;

@@ -2,86 +2,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 
-#include <future>
+#include <stdexcept>
 
 #include "BackgroundPicture.h"
+#include "Boxes.h"
+#include "EarlyPicture.h"
 #include "Fonts.h"
 #include "Install.h"
 #include "Paths.h"
 #include "Picture.h"
-#include "Profile.h"
-#include "Script.h"
 #include "ValjKat.h"
 
 TMainForm* MainForm = nullptr;
-
-namespace {
-
-// A large JPEG background costs about as much to decode as the window system
-// takes to start, so the program entry begins decoding it at once, beside the
-// start-up. The flow still reads the script at its own moment and takes the
-// early result only for the same path; errors come out of it unchanged.
-struct EarlyPicture {
-  std::string Path;
-  std::future<QImage> Image;
-};
-EarlyPicture& Early() {
-  static EarlyPicture early;
-  return early;
-}
-
-QImage LoadBackground(const std::string& path) {
-  EarlyPicture& early = Early();
-  if (early.Image.valid() && early.Path == path) return early.Image.get();
-  return pictures::LoadPicture(QString::fromStdString(path), QSize(TMainForm::kWidth, TMainForm::kHeight));
-}
-
-void StartEarlyPicture(const std::string& installerFolder) {
-  const std::string script = inst::JoinPath(installerFolder, inst::kScriptFileName);
-  const std::string path = inst::LocalPath(inst::GetProfileString(script, "Init", "Background", ""));
-  const QString lower = QString::fromStdString(path).toLower();
-  if (!lower.endsWith(QStringLiteral(".jpg")) && !lower.endsWith(QStringLiteral(".jpeg"))) return;
-  Early().Path = path;
-  Early().Image = std::async(std::launch::async, [path] {
-    return pictures::LoadPicture(QString::fromStdString(path), QSize(TMainForm::kWidth, TMainForm::kHeight));
-  });
-}
-
-QString& TitleStore() {
-  static QString title = QString::fromUtf8(inst::kDefaultName);
-  return title;
-}
-
-void ShowAppBox(QMessageBox::Icon icon, const std::string& text, QWidget* owner) {
-  QString shown = QString::fromStdString(text);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QMessageBox box(icon, ApplicationTitle(), shown, QMessageBox::Ok, owner);
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
-}
-
-}  // namespace
-
-QString ApplicationTitle() { return TitleStore(); }
-
-void SetApplicationTitle(const QString& title) {
-  TitleStore() = title;
-  // The application name (not the display name, which Qt would append to every caption).
-  QCoreApplication::setApplicationName(title);
-}
-
-void ShowErrorBox(const std::string& text, QWidget* owner) {
-  ShowAppBox(QMessageBox::Critical, text, owner);
-}
-
-void ShowMessage(const std::string& text, QWidget* owner) {
-  ShowAppBox(QMessageBox::NoIcon, text, owner);
-}
 
 TMainForm::TMainForm()
     : QWidget(nullptr, kNoCloseBoxFlags) {
@@ -132,9 +67,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::StartInstall() {
-  const std::string script = inst::JoinPath(InstallerFolder, inst::kScriptFileName);
-  setWindowTitle(QString::fromStdString(inst::GetProfileString(script, "Init", "Name", inst::kDefaultName)));
-  const std::string background = inst::GetProfileString(script, "Init", "Background", "");
+  // Without its own folder the installer would read some other folder's script.
+  if (InstallerFolder.empty()) throw std::runtime_error(kNoOwnFolderText);
+  if (!StartKeys) StartKeys = inst::ReadScriptStart(inst::JoinPath(InstallerFolder, inst::kScriptFileName));
+  setWindowTitle(QString::fromStdString(StartKeys->Name));
   SetApplicationTitle(windowTitle());
 
   if (InstallDLG == nullptr) InstallDLG = new TInstallDLG(this);
@@ -143,9 +79,9 @@ void TMainForm::StartInstall() {
   InstallDLG->ensurePolished();
   InstallDLG->winId();
 
-  if (!background.empty()) {
+  if (!StartKeys->Background.empty()) {
     try {
-      BGBild->SetPicture(LoadBackground(inst::LocalPath(background)));
+      BGBild->SetPicture(LoadBackground(StartKeys->Background));
     } catch (const pictures::PictureError& error) {
       // The error is shown, then the flow goes on over the black window.
       ShowErrorBox(error.what(), this);
@@ -168,10 +104,19 @@ void TMainForm::StartInstall() {
 }
 
 int RunInstaller(int argc, char** argv) {
-  StartEarlyPicture(inst::ExecutableFolder());
+  // The [Init] keys are read once, here, so the picture can start decoding at once.
+  const std::string folder = inst::ExecutableFolder();
+  std::optional<inst::ScriptStart> startKeys;
+  if (!folder.empty()) {
+    startKeys = inst::ReadScriptStart(inst::JoinPath(folder, inst::kScriptFileName));
+    if (!startKeys->Background.empty()) StartEarlyPicture(startKeys->Background);
+  }
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(ApplicationIcon());
   SetApplicationTitle(QString::fromUtf8(inst::kDefaultName));
   TMainForm mainForm;
+  mainForm.InstallerFolder = folder;
+  mainForm.StartKeys = startKeys;
   MainForm = &mainForm;
   TChooseDirDLG chooser(&mainForm);
   ChooseDirDLG = &chooser;
@@ -182,6 +127,6 @@ int RunInstaller(int argc, char** argv) {
   InstallDLG = nullptr;
   ChooseDirDLG = nullptr;
   MainForm = nullptr;
-  if (Early().Image.valid()) Early().Image.wait();
+  FinishEarlyPicture();
   return status;
 }

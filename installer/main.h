@@ -3,36 +3,27 @@
 // closing message.
 
 #include <QEvent>
-#include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <string>
+
+#include "InstallScript.h"
 
 class BackgroundPicture;
 
-// A title bar without a close box. The maximise hint only keeps the window
-// manager from offering every function, close included; a fixed size removes
-// maximising itself.
-inline constexpr Qt::WindowFlags kNoCloseBoxFlags =
-    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint;
-
 // The private start message, posted by the shown main window to itself.
 inline constexpr int WM_STARTINSTALL = 1324;
-
-// The application title: names the program's windows and titles its boxes.
-QString ApplicationTitle();
-void SetApplicationTitle(const QString& title);
-
-// The standard error box for an error the flow cannot go on from as planned.
-void ShowErrorBox(const std::string& text, QWidget* owner = nullptr);
-// The plain message dialog: text, one OK button, no icon, the application title.
-void ShowMessage(const std::string& text, QWidget* owner = nullptr);
 
 inline constexpr const char* kInstalledText =
     "Programmet blev installerat och det ska bara vara att starta det ifrån Startmenyn.\r\n"
     "Programmet går EJ att avinstallera genom Lägg Till/Ta bort program ifrån kontrollpanelen.";
 inline constexpr const char* kNotInstalledText = "Programmet blev inte installerat, alls faktiskt!";
 inline constexpr const char* kPartlyInstalledText = "Programmet blev inte fullständigt installerat!";
+// Shown when the system cannot tell where the installer lies, so its script cannot be found.
+inline constexpr const char* kNoOwnFolderText =
+    "Installationsprogrammet kan inte ta reda på vilken katalog det ligger i och hittar därför inte "
+    "Install.inf. Inget har installerats.";
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -44,8 +35,11 @@ class TMainForm : public QWidget {
   void StartInstall();
 
   BackgroundPicture* BGBild;
-  // Where Install.inf lies: the installer program's own folder.
+  // Where Install.inf lies: the installer program's own folder (empty when unknown).
   std::string InstallerFolder;
+  // The script's [Init] keys when the program entry has read them already (for the
+  // early picture); otherwise the flow reads them itself.
+  std::optional<inst::ScriptStart> StartKeys;
   // 0 after a clean installation, 1 after a cancelled or failed one.
   int ExitStatus = 1;
 

@@ -63,28 +63,61 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
-// The part of a link target up to and including its last '/' or ':'.
-std::string WorkingDirOf(const std::string& target) {
-  std::size_t cut = target.find_last_of("/:");
-  return cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+// Makes folder and any missing folders above it, private to the user, as the
+// desktop's own folders under home are. Failures show later, when the install
+// folder or the menu folder cannot be made in it.
+void MakeFolderPath(const std::string& folder) {
+  if (folder.empty() || IsFolder(folder)) return;
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (!part.empty() && part.back() != '/' && !IsFolder(part)) ::mkdir(part.c_str(), 0700);
+    if (slash == std::string::npos) return;
+  }
 }
 
 bool MakeShortcut(const InstallRequest& request) {
-  std::string inInstallDir = JoinPath(request.InstallDir, LocalPath(request.ShortcutFile));
-  const bool isFile = IsFile(inInstallDir);
-  const std::string target = isFile ? inInstallDir : request.ShortcutFile;
-  const std::string workingDir = WorkingDirOf(target);
-  const std::string base = JoinPath(request.MenuDir, request.ShortcutName);
-  std::vector<uint8_t> link = ShellLinkBytes(target, workingDir, request.MenuDir);
+  // The name is a path under the menu folder, its backslashes made '/' as in the folder's own name.
+  const std::string name = LocalPath(request.ShortcutName);
+  if (LeavesFolder(name)) return false;
+  const std::string target = ShortcutTarget(request.InstallDir, request.ShortcutFile);
+  const std::string workingDir = TargetWorkingDir(target);
+  const std::string icon = InstalledIcon(request.InstallDir, request.ShortcutIcon);
+  const std::string base = JoinPath(request.MenuDir, name);
+  const std::size_t slash = base.rfind('/');
+  const std::string linkFolder = base.substr(0, slash == 0 ? 1 : slash);
+  std::vector<uint8_t> link = ShellLinkBytes(target, workingDir, linkFolder, icon);
   bool ok = WriteWholeFile(base + ".lnk", std::string(link.begin(), link.end()));
   // Without the .desktop entry the desktop's menu would not show the program.
+  const std::size_t nameSlash = name.rfind('/');
+  const std::string shown = nameSlash == std::string::npos ? name : name.substr(nameSlash + 1);
   ok = WriteWholeFile(base + ".desktop",
-                      DesktopEntryText(request.ShortcutName, target, workingDir, isFile)) &&
+                      DesktopEntryText(shown, target, workingDir, ClassifyTarget(target), icon)) &&
        ok;
   return ok;
 }
 
 }  // namespace
+
+std::string ShortcutTarget(const std::string& installDir, const std::string& shortcutFile) {
+  const std::string inInstallDir = JoinPath(installDir, LocalPath(shortcutFile));
+  return IsFile(inInstallDir) ? inInstallDir : shortcutFile;
+}
+
+std::string TargetWorkingDir(const std::string& target) {
+  if (target.empty() || target[0] != '/') return std::string();
+  return target.substr(0, target.rfind('/') + 1);
+}
+
+std::string InstalledIcon(const std::string& installDir, const std::string& icon) {
+  const std::string local = LocalPath(icon);
+  if (local.empty() || LeavesFolder(local)) return std::string();
+  const std::string path = JoinPath(installDir, local);
+  // stat, not open: a pipe or a device there must not block or be read.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIconBytes)
+    return std::string();
+  return path;
+}
 
 bool SourcePresent(const std::string& installerFolder, const std::string& source) {
   std::string local = LocalPath(source);
@@ -103,6 +136,10 @@ std::string ErrorReport(const InstallOutcome& outcome, const std::string& instal
 
 InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
   InstallOutcome outcome;
+  // The parents are the user's own folders (under home), which a new account may
+  // lack; they are made only now, so a cancelled dialog leaves nothing behind.
+  MakeFolderPath(request.InstallParent);
+  MakeFolderPath(request.MenuParent);
   // Only the last folder of each path is made; one that is already there is fine.
   outcome.FolderFailure = ::mkdir(request.InstallDir.c_str(), 0755) != 0;
   outcome.MenuFailure = ::mkdir(request.MenuDir.c_str(), 0755) != 0;

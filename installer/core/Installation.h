@@ -16,11 +16,16 @@ class InstallUi {
 
 struct InstallRequest {
   std::string InstallerFolder;  // where the sources are, without trailing '/'
+  // Made with any missing folders above them (private to the user) just before the
+  // install folder and the menu folder; empty: nothing to make.
+  std::string InstallParent;
+  std::string MenuParent;
   std::string InstallDir;
   std::string MenuDir;
   std::vector<TCopyFile> CopyFiles;
   std::string ShortcutName;
   std::string ShortcutFile;
+  std::string ShortcutIcon;  // relative to InstallDir; empty: none
 };
 
 struct InstallOutcome {
@@ -51,6 +56,19 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui);
 // True when installerFolder/source is an existing regular file. A source that is
 // absolute or has a ".." part is never present, so nothing outside the folder is copied.
 bool SourcePresent(const std::string& installerFolder, const std::string& source);
+
+// The shortcut's target: installDir/file when that is an existing file, else file as written.
+std::string ShortcutTarget(const std::string& installDir, const std::string& shortcutFile);
+
+// The working directory of a target: the folder of an absolute path, up to and
+// including its last '/'; empty for anything else (a URL has no folder).
+std::string TargetWorkingDir(const std::string& target);
+
+// The absolute path of the shortcut's icon, or empty when it cannot serve: no name,
+// an absolute name or one with a ".." part, or no regular file of a sensible size
+// there. Only the file's status is looked at, never its contents.
+std::string InstalledIcon(const std::string& installDir, const std::string& icon);
+inline constexpr long long kMaxIconBytes = 8ll << 20;
 
 // The "Fel" text for an outcome (empty when nothing failed).
 std::string ErrorReport(const InstallOutcome& outcome, const std::string& installDir);

@@ -17,7 +17,7 @@ std::string ExecutableFolder() {
       std::string exe(buf.data(), static_cast<size_t>(n));
       size_t slash = exe.rfind('/');
       if (slash == std::string::npos) return std::string();
-      return exe.substr(0, slash);
+      return slash == 0 ? std::string("/") : exe.substr(0, slash);
     }
     buf.resize(buf.size() * 2);
   }

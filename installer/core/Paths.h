@@ -4,7 +4,8 @@
 
 namespace inst {
 
-// Folder of the running program (from /proc/self/exe), without a trailing '/'.
+// Folder of the running program (from /proc/self/exe), without a trailing '/' ("/"
+// for the root); empty when the system cannot tell it.
 std::string ExecutableFolder();
 
 // a + '/' + b and nothing else: no normalisation, so "/" + "x" gives "//x".

@@ -152,11 +152,17 @@ std::string RelativePathFrom(const std::string& folder, const std::string& targe
 }
 
 std::vector<uint8_t> ShellLinkBytes(const std::string& target, const std::string& workingDir,
-                                    const std::string& linkFolder) {
+                                    const std::string& linkFolder, const std::string& iconLocation) {
   std::vector<uint8_t> out;
+  // Room for the whole link at once: the header, the link information with the
+  // target, and the strings of at most two bytes a letter. Growing from empty byte
+  // by byte also misleads gcc 12's overflow checks at -O3.
+  out.reserve(kHeaderSize + 0x40 + target.size() +
+              4 * (target.size() + workingDir.size() + linkFolder.size() + iconLocation.size()));
   Put32(out, kHeaderSize);
   out.insert(out.end(), std::begin(kLinkClsid), std::end(kLinkClsid));
-  Put32(out, kLinkHasLinkInfo | kLinkHasRelativePath | kLinkHasWorkingDir | kLinkIsUnicode);
+  Put32(out, kLinkHasLinkInfo | kLinkHasRelativePath | kLinkHasWorkingDir | kLinkIsUnicode |
+                 (iconLocation.empty() ? 0u : kLinkHasIconLocation));
   Put32(out, kFileAttributeArchive);
   for (int i = 0; i < 6; ++i) Put32(out, 0);  // creation, access and write times
   Put32(out, 0);                              // file size
@@ -191,6 +197,7 @@ std::vector<uint8_t> ShellLinkBytes(const std::string& target, const std::string
 
   PutStringData(out, RelativePathFrom(linkFolder, target));
   PutStringData(out, workingDir);
+  if (!iconLocation.empty()) PutStringData(out, iconLocation);
   Put32(out, 0);  // terminal block
   return out;
 }
@@ -251,12 +258,11 @@ std::optional<ShellLinkInfo> ParseShellLink(const std::vector<uint8_t>& bytes) {
     pos += bytesNeeded;
     return true;
   };
-  std::string ignored;
   if ((info.LinkFlags & kLinkHasName) && !readString(info.Name)) return std::nullopt;
   if ((info.LinkFlags & kLinkHasRelativePath) && !readString(info.RelativePath)) return std::nullopt;
   if ((info.LinkFlags & kLinkHasWorkingDir) && !readString(info.WorkingDir)) return std::nullopt;
   if ((info.LinkFlags & kLinkHasArguments) && !readString(info.Arguments)) return std::nullopt;
-  if ((info.LinkFlags & 0x40) && !readString(ignored)) return std::nullopt;  // icon location
+  if ((info.LinkFlags & kLinkHasIconLocation) && !readString(info.IconLocation)) return std::nullopt;
 
   // Extra data blocks, each led by its size, until the terminal block (size < 4).
   while (r.Has(pos, 4)) {

@@ -13,12 +13,15 @@ inline constexpr uint32_t kLinkHasName = 0x04;
 inline constexpr uint32_t kLinkHasRelativePath = 0x08;
 inline constexpr uint32_t kLinkHasWorkingDir = 0x10;
 inline constexpr uint32_t kLinkHasArguments = 0x20;
+inline constexpr uint32_t kLinkHasIconLocation = 0x40;
 inline constexpr uint32_t kLinkIsUnicode = 0x80;
 
 // The bytes of a link to target with the given working directory and no arguments.
-// linkFolder is where the .lnk lies; the relative path is worked out from it.
+// linkFolder is where the .lnk lies; the relative path is worked out from it. An
+// icon location is written only when iconLocation is not empty.
 std::vector<uint8_t> ShellLinkBytes(const std::string& target, const std::string& workingDir,
-                                    const std::string& linkFolder);
+                                    const std::string& linkFolder,
+                                    const std::string& iconLocation = std::string());
 
 struct ShellLinkInfo {
   uint32_t HeaderSize = 0;
@@ -34,6 +37,7 @@ struct ShellLinkInfo {
   std::string RelativePath;
   std::string WorkingDir;
   std::string Arguments;
+  std::string IconLocation;
   bool TerminalBlock = false;  // the four zero bytes after the strings
 };
 

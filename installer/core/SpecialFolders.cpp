@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace inst {
@@ -93,39 +94,43 @@ std::string TempFolder() {
   return t;
 }
 
+// The folder of a kind 0..26 (empty when it has no counterpart); nullopt for any other kind.
+std::optional<std::string> FolderOfKind(uint8_t kind) {
+  switch (kind) {
+    case 0: {
+      std::string desktop = UserDir("XDG_DESKTOP_DIR");
+      return desktop.empty() ? Under(HomeFolder(), "Desktop") : desktop;
+    }
+    case 1: return DataHome();
+    case 2: return Under(DataHome(), "applications");
+    case 3: return Under(ConfigHome(), "autostart");
+    case 4: return UserDir("XDG_DOCUMENTS_DIR");
+    case 5: return ConfigHome();
+    case 6: return Under(DataHome(), "fonts");
+    case 10: return BaseDir("XDG_CACHE_HOME", ".cache");
+    case 12: return BaseDir("XDG_STATE_HOME", ".local/state");
+    case 15: return UserDir("XDG_TEMPLATES_DIR");
+    case 16: return DataHome();
+    case 17: return "/usr";
+    case 18: return "/usr/lib";
+    case 19: return TempFolder();
+    case 20: return "/";
+    case 21: return Under(HomeFolder(), ".local/opt");
+    case 22: return Under(HomeFolder(), ".local/lib");
+    case 23: return "/etc";
+    case 25: return "/usr/share/sounds";
+    case 26: return "/usr/share/backgrounds";
+    // Send To, Recent, Favorites, Cookies, Network and Printer Neighbourhood and the
+    // driver search path have no counterpart here.
+    case 7: case 8: case 9: case 11: case 13: case 14: case 24: return std::string();
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void GetSpecialFolder(uint8_t kind, std::string& path) {
-  switch (kind) {
-    case 0: {
-      path = UserDir("XDG_DESKTOP_DIR");
-      if (path.empty()) path = Under(HomeFolder(), "Desktop");
-      return;
-    }
-    case 1: path = DataHome(); return;
-    case 2: path = Under(DataHome(), "applications"); return;
-    case 3: path = Under(ConfigHome(), "autostart"); return;
-    case 4: path = UserDir("XDG_DOCUMENTS_DIR"); return;
-    case 5: path = ConfigHome(); return;
-    case 6: path = Under(DataHome(), "fonts"); return;
-    case 10: path = BaseDir("XDG_CACHE_HOME", ".cache"); return;
-    case 12: path = BaseDir("XDG_STATE_HOME", ".local/state"); return;
-    case 15: path = UserDir("XDG_TEMPLATES_DIR"); return;
-    case 16: path = DataHome(); return;
-    case 17: path = "/usr"; return;
-    case 18: path = "/usr/lib"; return;
-    case 19: path = TempFolder(); return;
-    case 20: path = "/"; return;
-    case 21: path = Under(HomeFolder(), ".local/opt"); return;
-    case 22: path = Under(HomeFolder(), ".local/lib"); return;
-    case 23: path = "/etc"; return;
-    case 25: path = "/usr/share/sounds"; return;
-    case 26: path = "/usr/share/backgrounds"; return;
-    // Send To, Recent, Favorites, Cookies, Network and Printer Neighbourhood and the
-    // driver search path have no counterpart here.
-    case 7: case 8: case 9: case 11: case 13: case 14: case 24: path.clear(); return;
-    default: return;
-  }
+  if (std::optional<std::string> folder = FolderOfKind(kind)) path = std::move(*folder);
 }
 
 }  // namespace inst

@@ -4,10 +4,11 @@
 #include <QRect>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,31 +58,50 @@ QImage DecodePicture(PictureKind kind, const unsigned char* data, std::size_t si
   throw PictureError("Unknown picture kind");
 }
 
+std::unique_ptr<unsigned char[]> ReadPictureBytes(int fd, const std::string& name, std::size_t size) {
+  // Read, never mapped: a file that another program shortens under a mapping
+  // would end the installer with SIGBUS.
+  auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes.get() + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw PictureError("Cannot read the picture file " + name + ": " + std::strerror(errno));
+    if (n == 0) throw PictureError("The picture file " + name + " changed while it was read");
+    done += std::size_t(n);
+  }
+  return bytes;
+}
+
 QImage LoadPicture(const QString& path, QSize viewport) {
   const PictureKind kind = KindFromPath(path);
   // Plain POSIX rather than QFile: this may run before the application object
   // exists, on a thread of its own, where no QObject may be made.
   const std::string name = path.toStdString();
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw PictureError("Cannot open the picture file " + name + ": " + std::strerror(errno));
+  const std::string notAFile = "Cannot open the picture file " + name + ": not a file";
+  // Without blocking: opening a named pipe would otherwise wait for a writer for ever.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int openError = errno;
+    // A socket cannot be opened at all; it is still "not a file" to the user.
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw PictureError(notAFile);
+    throw PictureError("Cannot open the picture file " + name + ": " + std::strerror(openError));
+  }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  // The type of what was opened, not of what the name meant a moment before.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    throw PictureError("Cannot open the picture file " + name + ": not a file");
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw PictureError(notAFile);
   if (info.st_size == 0) throw PictureError("The picture file " + name + " is empty");
-  // Mapped, so a large JPEG of which only the middle is decoded is never read whole.
+  // Read whole, so kept to the decoders' own memory limit.
+  if (std::uint64_t(info.st_size) > kMaxDecodeBytes)
+    throw PictureError("The picture file " + name + " is too large");
   const auto size = std::size_t(info.st_size);
-  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (mapped == MAP_FAILED) throw PictureError("Cannot read the picture file " + name + ": " + std::strerror(errno));
-  struct Unmapper {
-    void* at;
-    std::size_t size;
-    ~Unmapper() { ::munmap(at, size); }
-  } unmapper{mapped, size};
-  return DecodePicture(kind, static_cast<const unsigned char*>(mapped), size, viewport);
+  const std::unique_ptr<unsigned char[]> bytes = ReadPictureBytes(fd, name, size);
+  return DecodePicture(kind, bytes.get(), size, viewport);
 }
 
 }  // namespace pictures

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -29,8 +30,13 @@ inline constexpr std::size_t kMaxDecodeBytes = std::size_t{256} << 20;
 // "Unknown picture file extension (.<ext>)" for any other.
 PictureKind KindFromPath(const QString& path);
 
-// Loads the file (a relative path is taken from the current directory).
+// Loads the file (a relative path is taken from the current directory). Anything
+// but a regular file (a pipe, a socket, a device, a folder) is refused unopened or
+// unread, so nothing can block.
 QImage LoadPicture(const QString& path, QSize viewport);
+
+// size bytes from fd; a file that ends sooner (shortened meanwhile) is an error.
+std::unique_ptr<unsigned char[]> ReadPictureBytes(int fd, const std::string& name, std::size_t size);
 
 // Decodes bytes already in memory as the given kind.
 QImage DecodePicture(PictureKind kind, const unsigned char* data, std::size_t size, QSize viewport);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -111,7 +112,7 @@ TEST(Installation, EmptyListMakesFoldersAndMailtoShortcut) {
   const auto link = ReadLink(rig.Lnk());
   ASSERT_TRUE(link.has_value());
   EXPECT_EQ(link->LocalBasePath, "mailto:klossbana@example.org");
-  EXPECT_EQ(link->WorkingDir, "mailto:");
+  EXPECT_EQ(link->WorkingDir, "");  // a URL has no folder
   const std::string desktop = ReadFile(rig.Desktop());
   EXPECT_NE(desktop.find("Type=Link\nName=Klossbana\nURL=mailto:klossbana@example.org\n"),
             std::string::npos)
@@ -220,6 +221,187 @@ TEST(Installation, DestinationsLeavingTheInstallDirAreRefused) {
   EXPECT_EQ(Listing(rig.request.InstallDir), "..fine.lvl;");
   EXPECT_EQ(Listing(rig.home / "opt"), "Klossbana;");
   EXPECT_EQ(Listing(rig.home.path()), "applications;opt;secret;");
+}
+
+// What the menu entry does with each kind of target, and the working directory both
+// link files carry: the target's folder, where only '/' separates.
+struct TargetCase {
+  const char* what;
+  std::string shortcutFile;
+  std::string desktopBody;  // after "Name=Klossbana\n"; <D> stands for the install folder
+  std::string linkTarget;
+  std::string workingDir;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.what; }
+
+std::string Expand(std::string text, const std::string& installDir) {
+  for (std::size_t at; (at = text.find("<D>")) != std::string::npos;) text.replace(at, 3, installDir);
+  return text;
+}
+
+class ShortcutTargets : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(ShortcutTargets, EntrySuitsItsTarget) {
+  const TargetCase& c = GetParam();
+  Rig rig;
+  WriteFile(rig.installer / "readme.txt", "read me", 0644);
+  WriteFile(rig.installer / "spel:v2", "#!/bin/sh\n", 0755);
+  rig.request.CopyFiles = {{"klossbana", "klossbana"}, {"readme.txt", "readme.txt"}, {"spel:v2", "spel:v2"}};
+  rig.request.ShortcutFile = c.shortcutFile;
+  RecordingUi ui;
+  inst::RunInstallation(rig.request, ui);
+  ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].first;
+  const std::string dir = rig.request.InstallDir;
+  EXPECT_EQ(ReadFile(rig.Desktop()), Expand("[Desktop Entry]\nVersion=1.0\n" + c.desktopBody, dir));
+  const auto link = ReadLink(rig.Lnk());
+  ASSERT_TRUE(link.has_value());
+  EXPECT_EQ(link->LocalBasePath, Expand(c.linkTarget, dir));
+  EXPECT_EQ(link->WorkingDir, Expand(c.workingDir, dir));
+  EXPECT_EQ(link->Arguments, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ShortcutTargets,
+    testing::Values(
+        TargetCase{"installed program", "klossbana",
+                   "Type=Application\nName=Klossbana\nExec=\"<D>/klossbana\"\nPath=<D>/\n", "<D>/klossbana", "<D>/"},
+        TargetCase{"absolute program", "/bin/sh", "Type=Application\nName=Klossbana\nExec=\"/bin/sh\"\nPath=/bin/\n",
+                   "/bin/sh", "/bin/"},
+        TargetCase{"installed document", "readme.txt", "Type=Link\nName=Klossbana\nURL=file://<D>/readme.txt\n",
+                   "<D>/readme.txt", "<D>/"},
+        TargetCase{"absolute document", "/usr/share/common-licenses/GPL-3",
+                   "Type=Link\nName=Klossbana\nURL=file:///usr/share/common-licenses/GPL-3\n",
+                   "/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/"},
+        TargetCase{"colon in a file name", "spel:v2",
+                   "Type=Application\nName=Klossbana\nExec=\"<D>/spel:v2\"\nPath=<D>/\n", "<D>/spel:v2", "<D>/"},
+        TargetCase{"mail link", "mailto:klossbana@example.org",
+                   "Type=Link\nName=Klossbana\nURL=mailto:klossbana@example.org\n", "mailto:klossbana@example.org",
+                   ""},
+        TargetCase{"web link", "http://example.org/spel", "Type=Link\nName=Klossbana\nURL=http://example.org/spel\n",
+                   "http://example.org/spel", ""}));
+
+// The optional icon: only a regular file of a sensible size inside the install
+// folder gives Icon=; anything else leaves both link files as without the key.
+TEST(Installation, ShortcutIcon) {
+  struct Case {
+    const char* what;
+    std::string icon;
+    bool used;
+  };
+  const std::vector<Case> cases = {
+      {"absent", "", false},
+      {"installed", "klossbana-48.png", true},
+      {"with backslash", "ikoner\\klossbana-48.png", true},
+      {"not installed", "saknas.png", false},
+      {"absolute", "/etc/hostname", false},
+      {"dot dot", "../klossbana-48.png", false},
+      {"folder", "ikoner", false},
+      {"pipe", "pipe.png", false},
+      {"device", "zero.png", false},
+      {"huge", "huge.png", false},
+  };
+  std::string plainDesktop, plainLink;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    WriteFile(rig.installer / "klossbana-48.png", "png");
+    rig.request.CopyFiles = {{"klossbana", "klossbana"}, {"klossbana-48.png", "klossbana-48.png"}};
+    rig.request.ShortcutIcon = c.icon;
+    // Things in the install folder that are no icon; a pipe would hang any reader.
+    const std::string dir = rig.request.InstallDir;
+    std::filesystem::create_directories(dir + "/ikoner");
+    WriteFile(dir + "/ikoner/klossbana-48.png", "png");
+    ASSERT_EQ(::mkfifo((dir + "/pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir + "/zero.png");
+    WriteFile(dir + "/huge.png", "");
+    std::filesystem::resize_file(dir + "/huge.png", uintmax_t(inst::kMaxIconBytes) + 1);
+    // The parent of the install folder holds a file ".." would reach.
+    WriteFile(rig.home / "opt/klossbana-48.png", "png");
+
+    RecordingUi ui;
+    inst::RunInstallation(rig.request, ui);
+    EXPECT_TRUE(ui.boxes.empty());
+    std::string desktop = ReadFile(rig.Desktop());
+    const auto link = ReadLink(rig.Lnk());
+    ASSERT_TRUE(link.has_value());
+    const std::string iconPath = dir + "/" + (c.icon == "ikoner\\klossbana-48.png" ? "ikoner/klossbana-48.png" : c.icon);
+    if (c.used) {
+      const std::string line = "Icon=" + iconPath + "\n";
+      ASSERT_NE(desktop.find(line), std::string::npos) << desktop;
+      EXPECT_EQ(link->IconLocation, iconPath);
+      desktop.erase(desktop.find(line), line.size());
+    } else {
+      EXPECT_EQ(desktop.find("Icon="), std::string::npos) << desktop;
+      EXPECT_FALSE(link->LinkFlags & inst::kLinkHasIconLocation);
+    }
+    // Nothing else changes (each case has its own folder, written as @ here).
+    std::string rest = desktop + "|" + link->LocalBasePath + "|" + link->WorkingDir;
+    for (std::size_t at; (at = rest.find(dir)) != std::string::npos;) rest.replace(at, dir.size(), "@");
+    if (plainDesktop.empty()) plainDesktop = rest;
+    EXPECT_EQ(rest, plainDesktop);
+  }
+}
+
+// A fresh account lacks the parents of the install folder and the menu folder:
+// they are made as the installation runs, private to the user.
+TEST(Installation, MissingParentsAreMadeWhenInstalling) {
+  Rig rig;
+  rig.request.InstallParent = rig.home / "ny/.local/opt";
+  rig.request.MenuParent = rig.home / "ny/.local/share/applications";
+  rig.request.InstallDir = rig.request.InstallParent + "/Klossbana";
+  rig.request.MenuDir = rig.request.MenuParent + "/Klossbana";
+  RecordingUi ui;
+  const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_FALSE(out.AnyFailure());
+  EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;bana02.lvl;klossbana;");
+  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.desktop;Klossbana.lnk;");
+  for (const std::string& made : {rig.home / "ny", rig.home / "ny/.local/share", rig.request.InstallParent}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+}
+
+// The shortcut's name is a path under the menu folder, as the folder's own name is:
+// its backslashes separate, and it cannot lead out of the menu folder.
+TEST(Installation, ShortcutNameWithBackslash) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::vector<std::string> folders;  // made beforehand under applications/
+    std::string menuDir;               // under applications/
+    std::vector<Box> boxes;
+    std::string linkBase;              // under applications/, empty when none is made
+  };
+  const std::vector<Case> cases = {
+      {"sub-folder exists", "Spel\\Klossbana", {"Spel/Klossbana/Spel"}, "Spel/Klossbana", {},
+       "Spel/Klossbana/Spel/Klossbana"},
+      {"sub-folder missing", "Spel\\Klossbana", {}, "Spel/Klossbana", {{kMenuPiece + kShortcutPiece, "Fel"}}, ""},
+      {"leading out", "..\\..\\x", {"x"}, "x", {{kShortcutPiece, "Fel"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    for (const std::string& folder : c.folders) std::filesystem::create_directories(rig.home / "applications/" + folder);
+    rig.request.ShortcutName = c.name;
+    rig.request.MenuDir = rig.home / "applications/" + c.menuDir;
+    RecordingUi ui;
+    inst::RunInstallation(rig.request, ui);
+    EXPECT_EQ(ui.boxes, c.boxes);
+    std::vector<std::string> made;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(rig.home.path()))
+      if (e.path().extension() == ".lnk" || e.path().extension() == ".desktop") made.push_back(e.path().string());
+    std::sort(made.begin(), made.end());
+    if (c.linkBase.empty()) {
+      EXPECT_TRUE(made.empty()) << made[0];
+    } else {
+      const std::string base = rig.home / "applications/" + c.linkBase;
+      EXPECT_EQ(made, (std::vector<std::string>{base + ".desktop", base + ".lnk"}));
+      EXPECT_NE(ReadFile(base + ".desktop").find("\nName=Klossbana\n"), std::string::npos);
+    }
+  }
 }
 
 TEST(Installation, SourcePresence) {

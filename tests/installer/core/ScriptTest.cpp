@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Paths.h"
-#include "Profile.h"
 #include "Script.h"
 
 namespace {
@@ -51,25 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"1=" + std::string(259, 's') + "åx", std::string(259, 's') + "å", ""},
                     // Without '=' nothing is cut.
                     SplitCase{std::string(300, 'n'), std::string(300, 'n'), ""}));
-
-TEST(ScriptDefaults, TextsAndMailtoTarget) {
-  EXPECT_STREQ(inst::kDefaultName, "Tegelbruk Installer");
-  EXPECT_STREQ(inst::kDefaultInfo, "Välj den katalog där du vill att programmet skall installeras i.");
-  const std::string mail = inst::DefaultShortcutFile();
-  EXPECT_EQ(mail.rfind("mailto:", 0), 0u);
-  EXPECT_NE(mail.find('@'), std::string::npos);
-}
-
-TEST(ScriptDefaults, NoScriptGivesEveryDefaultAndNoFiles) {
-  const std::string none = "/nonexistent-kloss/Install.inf";
-  const std::string name = inst::GetProfileString(none, "Init", "Name", inst::kDefaultName);
-  EXPECT_EQ(name, "Tegelbruk Installer");
-  EXPECT_EQ(inst::GetProfileString(none, "Init", "Background", ""), "");
-  EXPECT_EQ(inst::GetProfileString(none, "Init", "FolderName", name), "Tegelbruk Installer");
-  EXPECT_EQ(inst::GetProfileString(none, "ShortCut", "File", inst::DefaultShortcutFile()),
-            inst::DefaultShortcutFile());
-  EXPECT_TRUE(inst::GetProfileSection(none, "Files").empty());
-}
 
 TEST(Paths, JoinLocaliseAndLocate) {
   EXPECT_EQ(inst::JoinPath("/home/u/.local/opt", "Klossbana"), "/home/u/.local/opt/Klossbana");

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "BackgroundPicture.h"
+#include "Boxes.h"
 #include "Install.h"
 #include "ModalDriver.h"
 #include "Script.h"

@@ -1,0 +1,64 @@
+#include "InstallScript.h"
+
+#include "Paths.h"
+#include "Profile.h"
+#include "SpecialFolders.h"
+
+namespace inst {
+namespace {
+
+constexpr uint8_t kProgramsFolder = 2;
+constexpr uint8_t kProgramFilesFolder = 21;
+
+std::string SpecialFolder(uint8_t kind) {
+  std::string folder;
+  GetSpecialFolder(kind, folder);
+  return folder;
+}
+
+}  // namespace
+
+ScriptStart ReadScriptStart(const std::string& scriptPath) {
+  ScriptStart start;
+  start.Name = GetProfileString(scriptPath, "Init", "Name", kDefaultName);
+  start.Background = LocalPath(GetProfileString(scriptPath, "Init", "Background", ""));
+  return start;
+}
+
+ScriptSetup ReadScriptSetup(const std::string& scriptPath, const std::string& programName) {
+  ScriptSetup setup;
+  setup.FolderName = GetProfileString(scriptPath, "Init", "FolderName", programName);
+  setup.Info = GetProfileString(scriptPath, "Init", "Info", kDefaultInfo);
+  setup.ShortcutName = GetProfileString(scriptPath, "ShortCut", "Name", programName);
+  setup.ShortcutFile = GetProfileString(scriptPath, "ShortCut", "File", DefaultShortcutFile());
+  setup.ShortcutIcon = GetProfileString(scriptPath, "ShortCut", "Icon", "");
+  for (const std::string& line : GetProfileSection(scriptPath, "Files")) {
+    TCopyFile file;
+    file.Source = line;
+    file.Dest = SplitFilesEntry(file.Source, '|');
+    setup.CopyFiles.push_back(std::move(file));
+  }
+  return setup;
+}
+
+InstallScript ReadInstallScript(const std::string& scriptPath) {
+  InstallScript script;
+  script.Start = ReadScriptStart(scriptPath);
+  script.Setup = ReadScriptSetup(scriptPath, script.Start.Name);
+  return script;
+}
+
+InstallFolders DefaultFolders(const ScriptSetup& setup) {
+  InstallFolders folders;
+  folders.InstallParent = SpecialFolder(kProgramFilesFolder);
+  folders.InstallDir = InstallDirUnder(folders.InstallParent, setup.FolderName);
+  folders.MenuParent = SpecialFolder(kProgramsFolder);
+  folders.MenuDir = JoinPath(folders.MenuParent, LocalPath(setup.ShortcutName));
+  return folders;
+}
+
+std::string InstallDirUnder(const std::string& parent, const std::string& folderName) {
+  return JoinPath(parent, LocalPath(folderName));
+}
+
+}  // namespace inst

@@ -1,0 +1,58 @@
+#pragma once
+// What the install script means: every key the installer reads, its default, and
+// how the names become the install folder and the menu folder. The script is read
+// at two moments, each opening the file afresh: the main window's start reads
+// [Init] Name and Background, the install dialog's set-up reads the rest.
+#include <string>
+#include <vector>
+
+#include "Script.h"
+
+namespace inst {
+
+// Read when the installation flow starts.
+struct ScriptStart {
+  std::string Name = kDefaultName;  // caption of the main window and the application title
+  std::string Background;           // picture path, its backslashes made '/'; empty: no picture
+};
+
+// Read when the install dialog is shown.
+struct ScriptSetup {
+  std::string FolderName;    // the install folder's name under the parent folder
+  std::string Info;          // the dialog's information text
+  std::string ShortcutName;  // the menu folder's name and the shortcut's name
+  std::string ShortcutFile;  // the shortcut's target
+  std::string ShortcutIcon;  // [ShortCut] Icon: relative to the install folder; empty: none
+  std::vector<TCopyFile> CopyFiles;  // one per [Files] line, in line order
+};
+
+// Both moments in a row, as the installer reads a script from start to dialog.
+struct InstallScript {
+  ScriptStart Start;
+  ScriptSetup Setup;
+};
+
+ScriptStart ReadScriptStart(const std::string& scriptPath);
+
+// programName is what the dialog shows as the program's name at that moment (the
+// main window's caption): the default of FolderName and of [ShortCut] Name.
+ScriptSetup ReadScriptSetup(const std::string& scriptPath, const std::string& programName);
+
+InstallScript ReadInstallScript(const std::string& scriptPath);
+
+// The folders an installation makes: each parent (made with any missing folders
+// above it when "Installera" runs) joined with one '/' and the script's name.
+struct InstallFolders {
+  std::string InstallParent;  // the program-files folder (kind 21)
+  std::string InstallDir;
+  std::string MenuParent;     // the applications folder (kind 2)
+  std::string MenuDir;
+};
+
+// The default folders for a set-up, from the special folders of this user.
+InstallFolders DefaultFolders(const ScriptSetup& setup);
+
+// The install folder under another parent (the chooser's folder): parent/FolderName.
+std::string InstallDirUnder(const std::string& parent, const std::string& folderName);
+
+}  // namespace inst
