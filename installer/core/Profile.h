@@ -1,7 +1,9 @@
 #pragma once
 // Reader for INI ("profile") files with the rules installers written for the
 // Windows profile reader rely on. The file is opened afresh at every call and
-// never written; a missing or unreadable file reads as empty.
+// never written; a missing or unreadable file reads as empty. A file is UTF-16LE
+// when it starts with FF FE, UTF-8 when it starts with the UTF-8 mark or is valid
+// UTF-8 throughout, else code page 1252; every text returned is UTF-8.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -13,13 +15,16 @@ inline constexpr std::size_t kMaxValueLength = 2047;
 // Room for the key names of a listed section, each with a zero byte, plus the closing zero.
 inline constexpr std::size_t kKeyListBytes = 16384;
 
-// Value of key in section, or def (without its trailing blanks) when the file,
-// section or key is missing. Names match without regard to ASCII case.
+// Value of key in section, or def (without its trailing spaces) when the file,
+// section or key is missing; a key written without '=' has the empty value. Names
+// match without regard to the case of ASCII and Latin-1 letters.
 std::string GetProfileString(const std::string& file, const std::string& section,
                              const std::string& key, const std::string& def);
 
 // Every key of the section as "key=value", in file order; each value is looked up
-// by its key name, so a duplicate key repeats the first one's value.
+// by its key name, so a duplicate key repeats the first one's value. The names pass
+// through a key buffer of kKeyListBytes: where they do not fit, the last one listed
+// is cut where the buffer ends and looked up as cut.
 std::vector<std::string> GetProfileSection(const std::string& file, const std::string& section);
 
 // The first n characters of a UTF-8 text (continuation bytes go with their letter).
