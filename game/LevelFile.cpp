@@ -185,8 +185,9 @@ void SortLevelNames(std::vector<std::string>& names) {
 std::vector<std::string> ListLevelFiles(const std::string& folder) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
+  if (folder.empty()) return names;  // no folder known: no level files, not the current directory's
   std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+  fs::directory_iterator it{fs::path(folder), ec};
   const fs::directory_iterator end;
   for (; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();

@@ -35,7 +35,7 @@ std::optional<LevelCells> ParseLevel(const uint8_t* data, size_t size);
 // Reads a level file; nothing when it cannot be opened or read or is not a well-formed level.
 std::optional<LevelCells> ReadLevelFile(const std::string& path);
 
-// Names (without folder) of the level files in `folder`, sorted for play.
+// Names (without folder) of the level files in `folder`, sorted for play; none for an empty folder.
 std::vector<std::string> ListLevelFiles(const std::string& folder);
 
 // Case-insensitive, locale-collated order with byte order as the tie-break.

@@ -36,7 +36,9 @@ void TForm1::InitieraNyttSpel(const std::string& fileName) {
     ShowStatusText("Banan generad, initierar...");
   } else {
     // Read the whole file before touching the grid, so a bad file leaves the old level intact.
-    const std::optional<LevelCells> cells = ReadLevelFile(DD.ProgramFolder() + name);
+    // No folder, no level file: never a file of the same name in the current directory.
+    const std::string folder = DD.ProgramFolder();
+    const std::optional<LevelCells> cells = folder.empty() ? std::nullopt : ReadLevelFile(folder + name);
     if (!cells) {
       LevelSetUpFailed();
       return;

@@ -26,10 +26,14 @@ void ShowErrorBox(const std::string& message, SDL_Window* parent) {
     Handler()(text);
     return;
   }
+  // A confined pointer would reach only the game window, never the box's button.
+  const bool confined = parent != nullptr && (SDL_GetWindowFlags(parent) & SDL_WINDOW_MOUSE_GRABBED) != 0;
+  if (confined) SDL_SetWindowMouseGrab(parent, SDL_FALSE);
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kApplicationTitle, text.c_str(), parent) != 0)
     std::fprintf(stderr, "%s: %s\n", kApplicationTitle, text.c_str());
   // Give the keyboard back to the game; the window manager may leave it nowhere.
   if (parent != nullptr) SDL_RaiseWindow(parent);
+  if (confined) SDL_SetWindowMouseGrab(parent, SDL_TRUE);
 }
 
 void SetErrorBoxHandler(ErrorBoxHandler handler) { Handler() = std::move(handler); }

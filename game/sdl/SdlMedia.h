@@ -1,6 +1,7 @@
 #pragma once
 // The window components on SDL2: a borderless full-screen window showing the 640x480 back buffer
 // scaled to the largest 4:3 area, the frame timer and message loop, the pointer and the sound.
+// Events are translated in SdlEvents.cpp, frames presented in SdlPresent.cpp.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,12 +70,15 @@ class SdlMedia : public Media {
   void Sleep(uint32_t milliseconds) override;
   void ProcessMessages() override;
   void CloseWindow() override { closed_ = true; }
-  std::string ProgramFolder() const override;
+  std::string ProgramFolder() override;
   uint32_t TimeOfDaySeed() override;
 
   // For tests and measurements.
   bool Closed() const { return closed_; }
   bool Active() const { return active_; }
+  bool PointerConfined() const;
+  // The link that names the running program; tests point it elsewhere.
+  void SetProgramLink(const std::string& link) { programLink_ = link; }
   SdlSound& Sound() { return sound_; }
   BackBuffer& Back() { return back_; }
   SDL_Window* Window() const { return window_; }
@@ -96,6 +100,8 @@ class SdlMedia : public Media {
   void Repaint();
   bool MakeSurface();
   void CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& areas);
+  // Keeps the pointer inside the window while it has the focus.
+  void ConfinePointer(bool confine);
   void ReleaseDisplay();
 
   WindowEvents* form_ = nullptr;
@@ -120,6 +126,8 @@ class SdlMedia : public Media {
   bool closed_ = false;
   int framesSent_ = 0;
   int framesSkipped_ = 0;
+  std::string programLink_ = "/proc/self/exe";
+  bool folderErrorShown_ = false;
 };
 
 }  // namespace kloss

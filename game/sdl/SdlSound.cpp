@@ -109,19 +109,25 @@ void SdlSound::PlaySoundEffect(const std::string& effectName, bool wait) {
     if (channel >= channels_) return;  // the mixer could not grow; skip this play
     effect->Copies.push_back(channel);
   }
+  if (startedUnfocused_.size() < static_cast<size_t>(channels_)) startedUnfocused_.resize(static_cast<size_t>(channels_));
   Mix_HaltChannel(channel);
-  Mix_Volume(channel, MIX_MAX_VOLUME);
+  startedUnfocused_[static_cast<size_t>(channel)] = !focused_;
+  Mix_Volume(channel, focused_ ? MIX_MAX_VOLUME : 0);
   Mix_SetPanning(channel, 255, 255);
   if (Mix_PlayChannel(channel, effect->Master, 0) < 0) return;
   while (wait && Mix_Playing(channel) != 0) SDL_Delay(10);
 }
 
 void SdlSound::SetFocus(bool focused) {
+  focused_ = focused;
   if (!open_) return;
-  if (focused)
-    Mix_Resume(-1);
-  else
-    Mix_Pause(-1);
+  if (!focused) {
+    Mix_Volume(-1, 0);
+    return;
+  }
+  for (int channel = 0; channel < channels_; ++channel)
+    if (static_cast<size_t>(channel) >= startedUnfocused_.size() || !startedUnfocused_[static_cast<size_t>(channel)])
+      Mix_Volume(channel, MIX_MAX_VOLUME);
 }
 
 size_t SdlSound::CopyCount(const std::string& effectName) const {
@@ -137,6 +143,14 @@ size_t SdlSound::SoundingCopies(const std::string& effectName) const {
   return n;
 }
 
+size_t SdlSound::AudibleCopies(const std::string& effectName) const {
+  const Effect* effect = Find(effectName);
+  size_t n = 0;
+  if (effect && open_)
+    for (int copy : effect->Copies) n += Mix_Playing(copy) != 0 && Mix_Paused(copy) == 0 && Mix_Volume(copy, -1) > 0;
+  return n;
+}
+
 void SdlSound::Close() {
   if (!open_) return;
   Mix_HaltChannel(-1);
@@ -149,6 +163,7 @@ void SdlSound::Close() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   open_ = false;
   channels_ = 0;
+  startedUnfocused_.clear();
 }
 
 }  // namespace kloss

@@ -23,7 +23,8 @@ class SdlSound {
   bool SoundInitialized() const { return open_; }
   // Plays the effect on a free copy, or on a new one when all are sounding; names ignore case.
   void PlaySoundEffect(const std::string& effectName, bool wait);
-  // Effects are heard only while the game window has the focus.
+  // Effects are heard only while the game window has the focus. Without it they go on muted,
+  // not paused, so nothing is heard late; an effect started then stays silent to its end.
   void SetFocus(bool focused);
   void Close();
 
@@ -32,6 +33,8 @@ class SdlSound {
   const std::string& EffectName(size_t i) const { return effects_[i].Name; }
   size_t CopyCount(const std::string& effectName) const;
   size_t SoundingCopies(const std::string& effectName) const;
+  // Copies that sound and can be heard: playing, not paused, volume above 0.
+  size_t AudibleCopies(const std::string& effectName) const;
 
  private:
   struct Effect {
@@ -46,7 +49,9 @@ class SdlSound {
 
   std::vector<Effect> effects_;
   bool open_ = false;
+  bool focused_ = true;
   int channels_ = 0;
+  std::vector<bool> startedUnfocused_;  // per mixer channel: its current play began without the focus
 };
 
 }  // namespace kloss

@@ -4,14 +4,13 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <vector>
 
 #include "media/Sprite.h"
+#include "sdl/ProgramFolder.h"
 
 namespace kloss {
 namespace {
@@ -25,14 +24,6 @@ std::string Lower(std::string s) {
 }
 
 uint16_t Pack(int r, int g, int b) { return ToRgb565(Rgb{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)}); }
-
-std::string ProgramFolder() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return "./";
-  path.resize(static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
 
 // True when the font file is of the weight asked for and one of its family names is accepted.
 bool FontFileFits(const std::string& file, const std::vector<std::string>& accepted, bool bold) {

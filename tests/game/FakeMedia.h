@@ -83,7 +83,7 @@ class FakeMedia : public Media {
     }
   }
   void CloseWindow() override { closed = true; }
-  std::string ProgramFolder() const override { return folder; }
+  std::string ProgramFolder() override { return folder; }
   uint32_t TimeOfDaySeed() override { return seed; }
 
   // From now on text is drawn into `back` as the game draws it; font problems land in `errors`.

@@ -1,0 +1,99 @@
+// Translating events: SDL's window, keyboard and mouse events become the game window's
+// handlers; the message loop hands out events first and ticks only when idle.
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "sdl/ErrorBox.h"
+#include "sdl/SdlMedia.h"
+#include "sdl/Typing.h"
+
+namespace kloss {
+
+void SdlMedia::Dispatch(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_TEXTINPUT:
+      for (char c : TextCharacters(event.text.text)) {
+        if (closed_) break;
+        Guarded([&] { form_->FormKeyPress(c); }, window_);
+      }
+      break;
+    case SDL_KEYDOWN: {
+      char c = KeyCharacter(event.key.keysym.sym, event.key.keysym.mod);
+      if (c != 0 && !closed_) Guarded([&] { form_->FormKeyPress(c); }, window_);
+      break;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      MouseButton button;
+      if (event.button.button == SDL_BUTTON_LEFT)
+        button = MouseButton::Left;
+      else if (event.button.button == SDL_BUTTON_RIGHT)
+        button = MouseButton::Right;
+      else if (event.button.button == SDL_BUTTON_MIDDLE)
+        button = MouseButton::Middle;
+      else
+        break;
+      if (closed_) break;
+      const Point p = ToGame(viewport_, event.button.x, event.button.y);
+      Guarded([&] { form_->DDMouseUp(button, p.X, p.Y); }, window_);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          active_ = true;
+          mustSend_ = true;
+          sound_.SetFocus(true);
+          ConfinePointer(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          active_ = false;
+          sound_.SetFocus(false);
+          ConfinePointer(false);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          mustSend_ = true;
+          Repaint();
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlMedia::ProcessMessages() {
+  SDL_Event event;
+  while (!closed_ && SDL_PollEvent(&event)) Dispatch(event);
+}
+
+void SdlMedia::RunOnce(uint32_t maxWait) {
+  // The loop is idle, and may tick, only when no event waits; a slow frame cannot starve input.
+  ProcessMessages();
+  if (closed_) return;
+  if (timer_.Enabled() && active_) {
+    if (const int lag = timer_.Poll(SDL_GetTicks())) {
+      Guarded([&] { form_->DXTimerTimer(lag); }, window_);
+      return;
+    }
+    maxWait = std::min(maxWait, timer_.Wait(SDL_GetTicks()));
+  }
+  // Sleep until the next event or the next tick: the loop must not spin a core.
+  SDL_Event event;
+  if (maxWait > 0 && SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(maxWait, 1u << 30))) != 0)
+    Dispatch(event);
+}
+
+void SdlMedia::RunMessageLoop() {
+  while (!closed_) RunOnce(UINT32_MAX);
+}
+
+}  // namespace kloss

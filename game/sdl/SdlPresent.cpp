@@ -1,0 +1,137 @@
+// Presenting frames: the window's pixels, the lost-pixel recovery, and sending the picture
+// scaled into the window, only the areas that changed.
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "sdl/ErrorBox.h"
+#include "sdl/SdlMedia.h"
+
+namespace kloss {
+namespace {
+
+constexpr size_t kPicturePixels = static_cast<size_t>(BackBuffer::kWidth) * BackBuffer::kHeight;
+
+}  // namespace
+
+bool SdlMedia::MakeSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  frameW_ = surface->w;
+  frameH_ = surface->h;
+  viewport_ = FitPicture(frameW_, frameH_);
+  scaler_.Configure(viewport_);
+  frame_.assign(static_cast<size_t>(frameW_) * static_cast<size_t>(frameH_), 0);  // black bars
+  return true;
+}
+
+void SdlMedia::Restore() {
+  busy_ = true;
+  if (lost_ && !MakeSurface()) {
+    busy_ = false;
+    return;  // still lost; the next DisplayReady tries again
+  }
+  lost_ = false;
+  back_.Fill(0);
+  Send({});
+  Guarded([&] { form_->DDRestoreSurface(); }, window_);
+  mustSend_ = true;
+  busy_ = false;
+}
+
+bool SdlMedia::DisplayReady() {
+  if (!initialized_ || busy_) return false;
+  // Window pixels that could not be had again count as still lost: each call retries.
+  if (lost_ || frame_.empty()) {
+    lost_ = true;
+    Restore();
+  }
+  return !lost_;
+}
+
+void SdlMedia::PresentFrame() {
+  if (!DisplayReady() || !active_) return;
+  // The menu and the status screens repeat one picture, and a frame in play changes a few small
+  // areas: only those are scaled and sent.
+  std::vector<Rect> changed;
+  if (!mustSend_ && shown_.size() == kPicturePixels) {
+    changed = ChangedAreas(back_.Pixels(), shown_.data());
+    if (changed.empty()) {
+      ++framesSkipped_;
+      return;
+    }
+  }
+  Send(changed);
+}
+
+void SdlMedia::Send(const std::vector<Rect>& changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    lost_ = true;
+    return;
+  }
+  if (surface->w != frameW_ || surface->h != frameH_) {
+    if (!MakeSurface()) return;
+    mustSend_ = true;
+  }
+  std::vector<Rect> areas;
+  if (mustSend_ || changed.empty() || shown_.size() != kPicturePixels) {
+    scaler_.Render(back_.Pixels(), Rect{0, 0, BackBuffer::kWidth, BackBuffer::kHeight}, frame_.data(), frameW_);
+    shown_.assign(back_.Pixels(), back_.Pixels() + kPicturePixels);
+    areas.push_back(Rect{0, 0, frameW_, frameH_});
+  } else {
+    for (const Rect& part : changed) {
+      const Rect out = scaler_.Render(back_.Pixels(), part, frame_.data(), frameW_);
+      if (!out.Empty()) areas.push_back(out);
+      for (int32_t y = part.Top; y < part.Bottom; ++y) {
+        const size_t row = static_cast<size_t>(y) * BackBuffer::kWidth;
+        std::copy(back_.Pixels() + row + part.Left, back_.Pixels() + row + part.Right, shown_.data() + row + part.Left);
+      }
+    }
+  }
+  mustSend_ = false;
+  ++framesSent_;
+  CopyToWindow(surface, areas);
+}
+
+void SdlMedia::CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& areas) {
+  if (areas.empty()) return;
+  // A window whose pixels cannot be written or shown counts as lost: the next DisplayReady
+  // makes them anew, reloads the sprites and sends the whole picture.
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    lost_ = true;
+    return;
+  }
+  bool copied = true;
+  std::vector<SDL_Rect> rects;
+  const int bytes = surface->format->BytesPerPixel;
+  for (const Rect& a : areas) {
+    const SDL_Rect r{a.Left, a.Top, a.Width(), a.Height()};
+    if (SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, frame_.data() + static_cast<size_t>(r.y) * frameW_ + r.x,
+                          frameW_ * 4, surface->format->format,
+                          static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(r.y) * surface->pitch +
+                              r.x * bytes,
+                          surface->pitch) != 0) {
+      copied = false;
+      break;
+    }
+    rects.push_back(r);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (!copied || SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0)
+    lost_ = true;
+}
+
+void SdlMedia::Repaint() {
+  // Shows again what is on screen (never the back buffer, which may be half drawn).
+  SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
+  if (surface == nullptr || frame_.empty()) return;
+  if (surface->w != frameW_ || surface->h != frameH_) {
+    if (!MakeSurface()) return;
+    if (!shown_.empty())
+      scaler_.Render(shown_.data(), Rect{0, 0, BackBuffer::kWidth, BackBuffer::kHeight}, frame_.data(), frameW_);
+  }
+  CopyToWindow(surface, {Rect{0, 0, frameW_, frameH_}});
+}
+
+}  // namespace kloss
