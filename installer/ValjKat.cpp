@@ -17,6 +17,7 @@
 #include <QTextEdit>
 
 #include "Fonts.h"
+#include "SpecialFolders.h"
 
 TChooseDirDLG* ChooseDirDLG = nullptr;
 
@@ -39,6 +40,7 @@ const char* const kChooserNote[13] = {
 namespace {
 
 constexpr int kItemHeight = 16;
+constexpr uint8_t kProgramFilesKind = 21;
 const QString kUpEntry = QStringLiteral("..");
 
 bool IsSystemFileSystem(const QByteArray& type) {
@@ -68,6 +70,10 @@ std::vector<InstallVolume> InstallableVolumes() {
   std::vector<InstallVolume> volumes;
   const QString home = QDir::homePath();
   volumes.push_back({home, QStringLiteral("Hem")});
+  // The default parent lies under a dot-folder that the folder list hides: without
+  // an entry of its own a user who browsed away could not get back to it.
+  const QString programs = TChooseDirDLG::DefaultParent();
+  if (!programs.isEmpty()) volumes.push_back({programs, QStringLiteral("Program")});
   for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
     if (!storage.isValid() || !storage.isReady() || storage.isReadOnly()) continue;
     if (IsSystemFileSystem(storage.fileSystemType())) continue;
@@ -201,9 +207,14 @@ void TChooseDirDLG::showEvent(QShowEvent* event) {
 
 void TChooseDirDLG::OpenFolder(const QString& path) {
   const QString clean = QDir::cleanPath(QDir(current_).absoluteFilePath(path));
-  if (!QFileInfo(clean).isDir()) return;
-  // An unreadable folder stays unopened, the list keeps the previous one.
-  if (!QDir(clean).isReadable()) return;
+  if (!QFileInfo(clean).isDir()) {
+    // The default parent is made only when the installation runs; until then it can
+    // be chosen all the same, as an empty folder.
+    if (clean != DefaultParent()) return;
+  } else if (!QDir(clean).isReadable()) {
+    // An unreadable folder stays unopened, the list keeps the previous one.
+    return;
+  }
   current_ = clean;
   QDir::setCurrent(current_);
   ShowVolume();
@@ -218,7 +229,10 @@ void TChooseDirDLG::FillDirList() {
   const QDir dir(current_);
   if (!dir.isRoot()) {
     auto* up = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogToParent), kUpEntry, DirList);
-    up->setData(Qt::UserRole, QFileInfo(current_).absolutePath());
+    // Up from a folder not made yet goes to the nearest one that exists.
+    QString parent = QFileInfo(current_).absolutePath();
+    while (!QFileInfo(parent).isDir() && !QDir(parent).isRoot()) parent = QFileInfo(parent).absolutePath();
+    up->setData(Qt::UserRole, parent);
     up->setSizeHint(QSize(0, kItemHeight));
   }
   const QFileInfoList folders =
@@ -248,6 +262,12 @@ void TChooseDirDLG::ShowVolume() {
     if (holds && root.size() > bestLength) best = i, bestLength = root.size();
   }
   if (best >= 0) DirUnit->setCurrentIndex(best);
+}
+
+QString TChooseDirDLG::DefaultParent() {
+  std::string folder;
+  inst::GetSpecialFolder(kProgramFilesKind, folder);
+  return folder.empty() ? QString() : QDir::cleanPath(QString::fromStdString(folder));
 }
 
 void TChooseDirDLG::DirUnitChange(int index) {

@@ -16,7 +16,8 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
-// A place the user can install under: a mounted file system or the home folder.
+// A place the user can install under: the home folder, the default parent folder
+// (the program-files folder, which may not exist yet) or a mounted file system.
 struct InstallVolume {
   QString Path;
   QString Label;  // shown in upper case after the path
@@ -65,6 +66,9 @@ class TChooseDirDLG : public QDialog {
   QTextEdit* Memo1;
 
   static constexpr int kLabelWidth = 341;
+
+  // The folder the install folder goes in by default (kind 21), cleaned.
+  static QString DefaultParent();
 
  protected:
   void showEvent(QShowEvent* event) override;

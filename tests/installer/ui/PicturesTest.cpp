@@ -5,6 +5,17 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <future>
+#include <system_error>
+
+#include "EarlyPicture.h"
 #include "Picture.h"
 
 using pictures::PictureError;
@@ -136,6 +147,96 @@ class PicturesTest : public QObject {
     QFETCH(QString, expected);
     const QString message = ErrorOf(file);
     QVERIFY2(message.contains(expected), qPrintable(QStringLiteral("got: '%1'").arg(message)));
+  }
+
+  // Anything but a regular file is refused without blocking: a reader that opens a
+  // named pipe waits for a writer for ever, a socket cannot be opened at all.
+  void notAFileIsAnErrorAndNeverBlocks_data() {
+    QTest::addColumn<QString>("make");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("device") << "device";
+    QTest::newRow("folder") << "folder";
+  }
+  void notAFileIsAnErrorAndNeverBlocks() {
+    QFETCH(QString, make);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bild.jpg");
+    const QByteArray name = QFile::encodeName(path);
+    int listener = -1;
+    if (make == u"pipe") {
+      QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (make == u"socket") {
+      listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+      std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+      QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    } else if (make == u"device") {
+      QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+      QVERIFY(QDir().mkpath(path));
+    }
+    QCOMPARE(ErrorOf(path), QStringLiteral("Cannot open the picture file %1: not a file").arg(path));
+    if (listener >= 0) ::close(listener);
+  }
+
+  // Read, never mapped: a file that ends before the size it had when opened (another
+  // program shortened it) is a clean error, not a SIGBUS.
+  void fileShortenedWhileReadIsAnError() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bild.jpg");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'x'));
+    file.close();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QString message;
+    try {
+      pictures::ReadPictureBytes(fd, "bild.jpg", 4096);
+    } catch (const PictureError& error) {
+      message = QString::fromStdString(error.what());
+    }
+    ::close(fd);
+    QCOMPARE(message, QStringLiteral("The picture file bild.jpg changed while it was read"));
+  }
+
+  // The early decoding thread: its result is the picture, its errors are the
+  // picture's, and where no thread can be started the picture is decoded here.
+  void earlyPicture_data() {
+    QTest::addColumn<bool>("threadStarts");
+    QTest::newRow("on its own thread") << true;
+    QTest::newRow("no thread to be had") << false;
+  }
+  void earlyPicture() {
+    QFETCH(bool, threadStarts);
+    const std::string path = Fixture("quadrants.jpg").toStdString();
+    bool asked = false;
+    StartEarlyPicture(path, [&](std::function<QImage()> job) {
+      asked = true;
+      if (!threadStarts) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::async(std::launch::async, std::move(job));
+    });
+    QVERIFY(asked);
+    const QImage image = LoadBackground(path);
+    QCOMPARE(image.size(), kView);
+    QVERIFY(Near(image.pixel(0, 0), qRgb(255, 0, 0)));
+    FinishEarlyPicture();
+
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("bild.jpg");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    StartEarlyPicture(pipe.toStdString());
+    QString message;
+    try {
+      LoadBackground(pipe.toStdString());
+    } catch (const PictureError& error) {
+      message = QString::fromStdString(error.what());
+    }
+    QVERIFY2(message.endsWith(QStringLiteral(": not a file")), qPrintable(message));
+    FinishEarlyPicture();
   }
 
   void emptyFileIsAnError() {

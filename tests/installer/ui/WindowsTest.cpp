@@ -3,12 +3,15 @@
 // closing messages and picture errors. Every box is answered by ModalDriver.
 
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "BackgroundPicture.h"
 #include "Boxes.h"
@@ -62,6 +65,30 @@ const QByteArray kThreeFiles =
     "[ShortCut]\nName=Genväg\nFile=a.exe\n"
     "[Files]\n1=a.exe|a.exe\n2=b.lvl|b.lvl\n3=c.wav|c.wav\n";
 
+// An install dialog owned by a window titled Klossbana, reading the sandbox's script,
+// with its boxes answered.
+struct DialogRig {
+  Sandbox box;
+  Owner owner{QStringLiteral("Klossbana")};
+  TInstallDLG dlg{&owner};
+  ModalDriver driver;
+
+  explicit DialogRig(const QByteArray& script = kThreeFiles, const QStringList& sources = {"a.exe", "b.lvl", "c.wav"}) {
+    if (!script.isEmpty()) box.Script(script);
+    for (const QString& name : sources) box.Source(name);
+    dlg.InstallerFolder = S(box.Installer);
+  }
+};
+
+// Everything below a folder, relative to it, sorted.
+QStringList Tree(const QString& folder) {
+  QStringList names;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) names << QDir(folder).relativeFilePath(it.next());
+  names.sort();
+  return names;
+}
+
 // The named controls in tab order from first, skipping the inner parts of composite controls.
 QStringList FocusChain(QWidget* first, int count) {
   QStringList names;
@@ -80,9 +107,65 @@ class WindowsTest : public QObject {
  private slots:
   void init() { QVERIFY(QApplication::activeModalWidget() == nullptr); }
 
-  // ---- Install dialog ----
+  // ---- Layout: the two dialogs against the design's tables ----
 
-  void dialogLayout() {
+  void layoutFollowsTheDesign_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+    const struct {
+      const char* window;
+      const char* control;
+      QRect place;
+      const char* text;
+    } rows[] = {
+        {"install", "Bevel1", {5, 8, 361, 208}, nullptr},
+        {"install", "OKBtn", {96, 224, 153, 26}, "Installera"},
+        {"install", "CancelBtn", {299, 225, 75, 25}, "Avbryt"},
+        {"install", "InstallPath", {15, 180, 316, 21}, "C:\\Program\\Test"},
+        {"install", "StaticText1", {15, 160, 172, 17}, "Programmet kommer att installeras i:"},
+        {"install", "Button1", {335, 180, 21, 21}, "..."},
+        {"install", "InfoText", {10, 45, 351, 76}, nullptr},
+        {"install", "PrgName", {8, 10, 353, 33}, "Tegelbruk"},
+        {"chooser", "Bevel1", {8, 8, 228, 243}, nullptr},
+        {"chooser", "InstallPathLoc", {5, 260, 341, 13}, nullptr},
+        {"chooser", "OKBtn", {260, 198, 75, 25}, "OK"},
+        {"chooser", "CancelBtn", {260, 228, 75, 25}, "Avbryt"},
+        {"chooser", "DirList", {15, 35, 211, 206}, nullptr},
+        {"chooser", "DirUnit", {15, 15, 211, 19}, nullptr},
+        {"chooser", "Memo1", {240, 10, 111, 181}, nullptr},
+    };
+    for (const auto& row : rows)
+      QTest::addRow("%s %s", row.window, row.control)
+          << row.window << row.control << row.place << (row.text ? QString::fromUtf8(row.text) : QString());
+  }
+  void layoutFollowsTheDesign() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    KeepCurrentDir keep;
+    Owner owner("Klossbana");
+    TInstallDLG dlg(&owner);
+    TChooseDirDLG chooser;
+    QWidget* form = window == u"install" ? static_cast<QWidget*>(&dlg) : &chooser;
+    auto* w = form->findChild<QWidget*>(control);
+    QVERIFY(w != nullptr);
+    if (control == u"StaticText1") {
+      // Static text sizes itself to its caption, from the design's size up.
+      QCOMPARE(w->pos(), place.topLeft());
+      QVERIFY(w->width() >= place.width());
+    } else {
+      QCOMPARE(w->geometry(), place);
+    }
+    if (auto* b = qobject_cast<QPushButton*>(w)) QCOMPARE(b->text(), text);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) QCOMPARE(e->text(), text);
+    if (auto* l = qobject_cast<QLabel*>(w); l && !text.isNull()) QCOMPARE(l->text(), text);
+  }
+
+  void dialogsAreFixedWithDefaultButtonsAndTabOrder() {
+    KeepCurrentDir keep;
     Owner owner("Klossbana");
     TInstallDLG dlg(&owner);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Då var det dags att installera..."));
@@ -90,25 +173,6 @@ class WindowsTest : public QObject {
     QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
     QVERIFY(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(!(dlg.windowFlags() & Qt::WindowCloseButtonHint));
-    struct Row { QWidget* w; QRect place; QString text; };
-    const Row rows[] = {
-        {dlg.Bevel1, {5, 8, 361, 208}, {}},
-        {dlg.OKBtn, {96, 224, 153, 26}, "Installera"},
-        {dlg.CancelBtn, {299, 225, 75, 25}, "Avbryt"},
-        {dlg.InstallPath, {15, 180, 316, 21}, "C:\\Program\\Test"},
-        {dlg.Button1, {335, 180, 21, 21}, "..."},
-        {dlg.InfoText, {10, 45, 351, 76}, {}},
-        {dlg.PrgName, {8, 10, 353, 33}, "Tegelbruk"},
-    };
-    for (const Row& row : rows) {
-      QCOMPARE(row.w->geometry(), row.place);
-      if (auto* b = qobject_cast<QPushButton*>(row.w)) QCOMPARE(b->text(), row.text);
-      if (auto* e = qobject_cast<QLineEdit*>(row.w)) QCOMPARE(e->text(), row.text);
-      if (auto* l = qobject_cast<QLabel*>(row.w)) QCOMPARE(l->text(), row.text);
-    }
-    QCOMPARE(dlg.StaticText1->text(), QStringLiteral("Programmet kommer att installeras i:"));
-    QCOMPARE(dlg.StaticText1->pos(), QPoint(15, 160));
-    QVERIFY(dlg.StaticText1->width() >= 172);
     QVERIFY(dlg.OKBtn->isDefault());
     QVERIFY(dlg.InfoText->isReadOnly());
     QCOMPARE(dlg.PrgName->font().pixelSize(), 24);
@@ -116,108 +180,76 @@ class WindowsTest : public QObject {
     QCOMPARE(dlg.OKBtn->font().pixelSize(), 11);
     QCOMPARE(FocusChain(dlg.OKBtn, 7), (QStringList{"OKBtn", "CancelBtn", "InstallPath", "StaticText1", "Button1",
                                                     "InfoText", "PrgName"}));
+
+    TChooseDirDLG chooser;
+    QCOMPARE(chooser.windowTitle(), QStringLiteral("Vart ska vi installera?"));
+    QCOMPARE(chooser.size(), QSize(354, 278));
+    QVERIFY(chooser.OKBtn->isDefault());
+    QVERIFY(chooser.Memo1->isReadOnly());
+    QCOMPARE(FocusChain(chooser.OKBtn, 5), (QStringList{"OKBtn", "CancelBtn", "DirList", "DirUnit", "Memo1"}));
   }
 
-  void setupWithAllSourcesPresent() {
-    Sandbox box;
-    box.Script(kThreeFiles);
-    for (const char* name : {"a.exe", "b.lvl", "c.wav"}) box.Source(name);
-    Owner owner("Klossbana");
-    TInstallDLG dlg(&owner);
-    dlg.InstallerFolder = S(box.Installer);
-    ModalDriver driver;
-    dlg.FormActivate();
-    QVERIFY(driver.Boxes.empty());
-    QCOMPARE(dlg.PrgName->text(), QStringLiteral("Klossbana"));
-    QCOMPARE(dlg.ProgramFolderName, std::string("Kloss"));
-    QCOMPARE(dlg.InfoText->toPlainText(), QStringLiteral("Hej"));
-    QCOMPARE(dlg.ShortcutName, std::string("Genväg"));
-    QCOMPARE(dlg.ShortcutFile, std::string("a.exe"));
-    QCOMPARE(dlg.CopyFileCount, 3);
-    QCOMPARE(dlg.CopyFiles[1].Source, std::string("b.lvl"));
-    QCOMPARE(dlg.CopyFiles[1].Dest, std::string("b.lvl"));
-    QCOMPARE(MenuDir, box.Menu("Genväg"));
-    QCOMPARE(InstallDir, box.Programs("Kloss"));
-    QCOMPARE(dlg.InstallPath->text(), QString::fromStdString(InstallDir));
-    QVERIFY(dlg.OKBtn->isEnabled());
+  // ---- Install dialog ----
+
+  // What the dialog shows once the script is read; the keys themselves are the core's tests.
+  void setupShowsTheScript() {
+    DialogRig rig;
+    rig.dlg.FormActivate();
+    QVERIFY(rig.driver.Boxes.empty());
+    QCOMPARE(rig.dlg.PrgName->text(), QStringLiteral("Klossbana"));
+    QCOMPARE(rig.dlg.InfoText->toPlainText(), QStringLiteral("Hej"));
+    QCOMPARE(rig.dlg.CopyFileCount, 3);
+    QCOMPARE(MenuDir, rig.box.Menu("Genväg"));
+    QCOMPARE(InstallDir, rig.box.Programs("Kloss"));
+    QCOMPARE(rig.dlg.InstallPath->text(), QString::fromStdString(InstallDir));
+    QVERIFY(rig.dlg.OKBtn->isEnabled());
   }
 
-  void oneOfThreeSourcesMissing() {
-    Sandbox box;
-    box.Script(kThreeFiles);
-    box.Source("a.exe");
-    box.Source("c.wav");
-    QDir().mkpath(box.Installer + "/b.lvl");  // a folder of that name does not count
-    Owner owner("Klossbana");
-    TInstallDLG dlg(&owner);
-    dlg.InstallerFolder = S(box.Installer);
-    ModalDriver driver;
-    dlg.FormActivate();
-    QCOMPARE(driver.Boxes.size(), size_t(1));
-    QCOMPARE(driver.Boxes[0].Title, QStringLiteral("Stopp"));
-    QCOMPARE(driver.Boxes[0].Text, QStringLiteral("En eller flera filer som behövs för att installera programmet saknas!"));
-    QCOMPARE(driver.Boxes[0].Icon, QMessageBox::NoIcon);
-    QCOMPARE(driver.Boxes[0].Buttons, 1);
-    QVERIFY(!dlg.OKBtn->isEnabled());
-    QCOMPARE(dlg.InstallPath->text(), QStringLiteral("C:\\Program\\Test"));
+  void presenceTest_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<bool>("blocked");
+    QTest::newRow("all present") << kThreeFiles << QStringList{"a.exe", "b.lvl", "c.wav"} << false;
+    // A folder of that name does not count.
+    QTest::newRow("one of three missing") << kThreeFiles << QStringList{"a.exe", "b.lvl/", "c.wav"} << true;
+    QTest::newRow("dot dot") << QByteArray("[Files]\n1=../outside.txt|x.txt\n") << QStringList{} << true;
+    QTest::newRow("absolute") << QByteArray("[Files]\n1=/etc/hostname|x.txt\n") << QStringList{} << true;
+    QTest::newRow("no files section") << QByteArray("[Init]\nFolderName=Kloss\n") << QStringList{} << false;
   }
-
-  void sourceOutsideTheInstallerFolderCountsAsMissing_data() {
-    QTest::addColumn<QByteArray>("line");
-    QTest::newRow("dot dot") << QByteArray("1=../outside.txt|x.txt\n");
-    QTest::newRow("absolute") << QByteArray("1=/etc/hostname|x.txt\n");
-  }
-  void sourceOutsideTheInstallerFolderCountsAsMissing() {
-    QFETCH(QByteArray, line);
-    Sandbox box;
-    Sandbox::Write(box.root.filePath("outside.txt"), "secret");
-    box.Script("[Files]\n" + line);
-    Owner owner("Klossbana");
-    TInstallDLG dlg(&owner);
-    dlg.InstallerFolder = S(box.Installer);
-    ModalDriver driver;
-    dlg.FormActivate();
-    QCOMPARE(driver.Boxes.size(), size_t(1));
-    QCOMPARE(driver.Boxes[0].Title, QStringLiteral("Stopp"));
-    QVERIFY(!dlg.OKBtn->isEnabled());
-  }
-
-  void noFilesSectionAndNoScript() {
-    Sandbox box;
-    Owner owner("Klossbana");
-    TInstallDLG dlg(&owner);
-    dlg.InstallerFolder = S(box.Installer);
-    ModalDriver driver;
-    dlg.FormActivate();  // no script at all: every default
-    QVERIFY(driver.Boxes.empty());
-    QVERIFY(dlg.OKBtn->isEnabled());
-    QCOMPARE(dlg.CopyFileCount, 0);
-    QCOMPARE(dlg.ProgramFolderName, std::string("Klossbana"));
-    QCOMPARE(dlg.ShortcutName, std::string("Klossbana"));
-    QCOMPARE(dlg.ShortcutFile, inst::DefaultShortcutFile());
-    QCOMPARE(dlg.InfoText->toPlainText(), QString::fromUtf8(inst::kDefaultInfo));
-    QCOMPARE(dlg.InstallPath->text(), QString::fromStdString(box.Programs("Klossbana")));
-
-    box.Script("[Init]\nFolderName=Kloss\n");
-    dlg.FormActivate();
-    QVERIFY(driver.Boxes.empty());
-    QVERIFY(dlg.OKBtn->isEnabled());
-    QCOMPARE(dlg.InstallPath->text(), QString::fromStdString(box.Programs("Kloss")));
+  void presenceTest() {
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, sources);
+    QFETCH(bool, blocked);
+    DialogRig rig(script, {});
+    for (const QString& name : sources) {
+      if (name.endsWith(u'/')) QDir().mkpath(rig.box.Installer + "/" + name);
+      else rig.box.Source(name);
+    }
+    Sandbox::Write(rig.box.root.filePath("outside.txt"), "secret");
+    rig.dlg.FormActivate();
+    if (!blocked) {
+      QVERIFY(rig.driver.Boxes.empty());
+      QVERIFY(rig.dlg.OKBtn->isEnabled());
+      QCOMPARE(rig.dlg.InstallPath->text(), QString::fromStdString(InstallDir));
+      return;
+    }
+    QCOMPARE(rig.driver.Boxes.size(), size_t(1));
+    QCOMPARE(rig.driver.Boxes[0].Title, QStringLiteral("Stopp"));
+    QCOMPARE(rig.driver.Boxes[0].Text,
+             QStringLiteral("En eller flera filer som behövs för att installera programmet saknas!"));
+    QCOMPARE(rig.driver.Boxes[0].Icon, QMessageBox::NoIcon);
+    QCOMPARE(rig.driver.Boxes[0].Buttons, 1);
+    QVERIFY(!rig.dlg.OKBtn->isEnabled());
+    QCOMPARE(rig.dlg.InstallPath->text(), QStringLiteral("C:\\Program\\Test"));
   }
 
   void presenceTestFromAnotherCurrentDirectory() {
     KeepCurrentDir keep;
-    Sandbox box;
-    box.Script(kThreeFiles);
-    for (const char* name : {"a.exe", "b.lvl", "c.wav"}) box.Source(name);
-    QVERIFY(QDir::setCurrent(box.Home));
-    Owner owner("Klossbana");
-    TInstallDLG dlg(&owner);
-    dlg.InstallerFolder = S(box.Installer);
-    ModalDriver driver;
-    dlg.FormActivate();
-    QVERIFY(driver.Boxes.empty());
-    QVERIFY(dlg.OKBtn->isEnabled());
+    DialogRig rig;
+    QVERIFY(QDir::setCurrent(rig.box.Home));
+    rig.dlg.FormActivate();
+    QVERIFY(rig.driver.Boxes.empty());
+    QVERIFY(rig.dlg.OKBtn->isEnabled());
   }
 
   void browse_data() {
@@ -231,67 +263,58 @@ class WindowsTest : public QObject {
     QFETCH(bool, accept);
     QFETCH(bool, root);
     KeepCurrentDir keep;
-    Sandbox box;
-    box.Script(kThreeFiles);
-    for (const char* name : {"a.exe", "b.lvl", "c.wav"}) box.Source(name);
-    Owner owner("Klossbana");
-    TInstallDLG dlg(&owner);
-    dlg.InstallerFolder = S(box.Installer);
-    TChooseDirDLG chooser(&owner);
+    DialogRig rig;
+    TChooseDirDLG chooser(&rig.owner);
     ChooseDirDLG = &chooser;
-    ModalDriver driver;
-    dlg.FormActivate();
+    rig.dlg.FormActivate();
     const std::string before = InstallDir;
     const std::string menuBefore = MenuDir;
-    chooser.OpenFolder(root ? QStringLiteral("/") : box.Home);
-    driver.OnDialog([accept](QDialog* d) { accept ? d->accept() : d->reject(); });
-    dlg.Button1Click();
+    chooser.OpenFolder(root ? QStringLiteral("/") : rig.box.Home);
+    rig.driver.OnDialog([accept](QDialog* d) { accept ? d->accept() : d->reject(); });
+    rig.dlg.Button1Click();
     ChooseDirDLG = nullptr;
-    QCOMPARE(driver.Dialogs, QStringList{"Vart ska vi installera?"});
-    const std::string want = !accept ? before : root ? std::string("//Kloss") : S(box.Home) + "/Kloss";
+    QCOMPARE(rig.driver.Dialogs, QStringList{"Vart ska vi installera?"});
+    const std::string want = !accept ? before : root ? std::string("//Kloss") : S(rig.box.Home) + "/Kloss";
     QCOMPARE(InstallDir, want);
-    QCOMPARE(dlg.InstallPath->text(), QString::fromStdString(want));
+    QCOMPARE(rig.dlg.InstallPath->text(), QString::fromStdString(want));
     QCOMPARE(MenuDir, menuBefore);
-    QVERIFY(dlg.OKBtn->isEnabled());
+    QVERIFY(rig.dlg.OKBtn->isEnabled());
   }
 
   void typedPathIsNeverUsed() {
-    Sandbox box;
-    box.Script("[Init]\nFolderName=Kloss\n[ShortCut]\nFile=a.exe\n[Files]\n1=a.exe|a.exe\n");
-    box.Source("a.exe", "program");
-    Owner owner("Klossbana");
-    TInstallDLG dlg(&owner);
-    dlg.InstallerFolder = S(box.Installer);
-    ModalDriver driver;
-    dlg.FormActivate();
-    const QString typed = box.root.filePath("typed");
-    dlg.InstallPath->setText(typed);
-    dlg.OKBtnClick();
-    QVERIFY2(driver.Boxes.empty(), driver.Boxes.empty() ? "" : qPrintable(driver.Boxes[0].Text));
-    QVERIFY(!dlg.InstallFailed);
+    DialogRig rig("[Init]\nFolderName=Kloss\n[ShortCut]\nFile=a.exe\n[Files]\n1=a.exe|a.exe\n", {"a.exe"});
+    rig.dlg.FormActivate();
+    const QString typed = rig.box.root.filePath("typed");
+    rig.dlg.InstallPath->setText(typed);
+    rig.dlg.OKBtnClick();
+    QVERIFY2(rig.driver.Boxes.empty(), rig.driver.Boxes.empty() ? "" : qPrintable(rig.driver.Boxes[0].Text));
+    QVERIFY(!rig.dlg.InstallFailed);
     QVERIFY(QFile::exists(QString::fromStdString(InstallDir) + "/a.exe"));
     QVERIFY(!QFile::exists(typed));
-    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(rig.dlg.result(), int(QDialog::Accepted));
+  }
+
+  // A new account has neither ~/.local/opt nor the applications folder: showing the
+  // dialog makes nothing, "Installera" makes both.
+  void parentFoldersAreMadeOnlyByInstallera() {
+    DialogRig rig("[ShortCut]\nFile=a.exe\n[Files]\n1=a.exe|a.exe\n", {"a.exe"});
+    rig.dlg.FormActivate();
+    QVERIFY(rig.dlg.OKBtn->isEnabled());
+    QCOMPARE(Tree(rig.box.Home), QStringList());
+    rig.dlg.OKBtnClick();
+    QVERIFY(!rig.dlg.InstallFailed);
+    QCOMPARE(Tree(rig.box.Home),
+             (QStringList{".local", ".local/opt", ".local/opt/Klossbana", ".local/opt/Klossbana/a.exe", ".local/share",
+                          ".local/share/applications", ".local/share/applications/Klossbana",
+                          ".local/share/applications/Klossbana/Klossbana.desktop",
+                          ".local/share/applications/Klossbana/Klossbana.lnk"}));
   }
 
   // ---- Directory chooser ----
 
-  void chooserLayoutAndNote() {
+  void chooserNote() {
     KeepCurrentDir keep;
     TChooseDirDLG chooser;
-    QCOMPARE(chooser.windowTitle(), QStringLiteral("Vart ska vi installera?"));
-    QCOMPARE(chooser.size(), QSize(354, 278));
-    QCOMPARE(chooser.Bevel1->geometry(), QRect(8, 8, 228, 243));
-    QCOMPARE(chooser.InstallPathLoc->geometry(), QRect(5, 260, 341, 13));
-    QCOMPARE(chooser.OKBtn->geometry(), QRect(260, 198, 75, 25));
-    QCOMPARE(chooser.CancelBtn->geometry(), QRect(260, 228, 75, 25));
-    QCOMPARE(chooser.DirList->geometry(), QRect(15, 35, 211, 206));
-    QCOMPARE(chooser.DirUnit->geometry(), QRect(15, 15, 211, 19));
-    QCOMPARE(chooser.Memo1->geometry(), QRect(240, 10, 111, 181));
-    QCOMPARE(chooser.OKBtn->text(), QStringLiteral("OK"));
-    QCOMPARE(chooser.CancelBtn->text(), QStringLiteral("Avbryt"));
-    QVERIFY(chooser.OKBtn->isDefault());
-    QVERIFY(chooser.Memo1->isReadOnly());
     QVERIFY(chooser.Memo1->toPlainText().isEmpty());  // written at the first showing
     chooser.FillContents();
     QStringList note;
@@ -305,9 +328,38 @@ class WindowsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&chooser));
     QCOMPARE(chooser.Memo1->document()->lineCount(), 13);
     chooser.hide();
-    QCOMPARE(FocusChain(chooser.OKBtn, 5), (QStringList{"OKBtn", "CancelBtn", "DirList", "DirUnit", "Memo1"}));
-    QVERIFY(chooser.DirUnit->count() >= 1);
-    QVERIFY(chooser.DirUnit->itemText(0).endsWith(QStringLiteral("[HEM]")));
+  }
+
+  // The drive box offers the home folder, then the default parent (hidden under a
+  // dot-folder), each named in upper case; choosing the default parent shows it,
+  // also before it exists.
+  void driveBoxReachesTheDefaultParent_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("not made yet") << false;
+    QTest::newRow("made, with a program in it") << true;
+  }
+  void driveBoxReachesTheDefaultParent() {
+    QFETCH(bool, exists);
+    KeepCurrentDir keep;
+    Sandbox box;
+    const QString programs = box.Home + "/.local/opt";
+    if (exists) QVERIFY(QDir().mkpath(programs + "/Spel"));
+    QVERIFY(QDir::setCurrent(box.Home));
+    TChooseDirDLG chooser;
+    QVERIFY(chooser.DirUnit->count() >= 2);
+    QCOMPARE(chooser.DirUnit->itemText(0), box.Home + "  [HEM]");
+    QCOMPARE(chooser.DirUnit->itemText(1), programs + "  [PROGRAM]");
+    emit chooser.DirUnit->activated(1);
+    QCOMPARE(chooser.Directory(), programs);
+    QCOMPARE(chooser.DirUnit->currentIndex(), 1);
+    QCOMPARE(chooser.InstallPathLoc->text(), programs);
+    QStringList shown;
+    for (int i = 0; i < chooser.DirList->count(); ++i) shown << chooser.DirList->item(i)->text();
+    QCOMPARE(shown, exists ? QStringList({"..", "Spel"}) : QStringList({".."}));
+    // Up leads back to a folder that exists.
+    emit chooser.DirList->itemDoubleClicked(chooser.DirList->item(0));
+    QCOMPARE(chooser.Directory(), exists ? box.Home + "/.local" : box.Home);
+    QCOMPARE(chooser.DirUnit->currentIndex(), 0);
   }
 
   void chooserStartsInTheCurrentDirectoryAndOpensFolders() {
@@ -388,6 +440,9 @@ class WindowsTest : public QObject {
                               << "Programmet blev inte fullständigt installerat!" << 1;
     QTest::newRow("no script") << QByteArray() << false << QStringList{"Tegelbruk Installer"}
                                << "Programmet blev inte installerat, alls faktiskt!" << 1;
+    QTest::newRow("Stopp, then Avbryt")
+        << QByteArray("[Init]\nName=Klossbana\n[Files]\n1=saknas.exe|a.exe\n") << false
+        << QStringList{"Stopp", "Klossbana"} << "Programmet blev inte installerat, alls faktiskt!" << 1;
   }
   void mainWindowFlow() {
     QFETCH(QByteArray, script);
@@ -418,24 +473,48 @@ class WindowsTest : public QObject {
     QCOMPARE(prgName, boxTitles.back());
     QCOMPARE(ApplicationTitle(), boxTitles.back());
     QCOMPARE(lastExitStatus_, status);
+    // Nothing is made in the home folder of a user who did not install.
+    if (!install) QCOMPARE(Tree(box.Home), QStringList());
   }
 
+  void noOwnFolderEndsWithItsBox() {
+    Sandbox box;
+    box.Script("[Init]\nName=Klossbana\n");
+    ModalDriver driver;
+    RunMainWindowFrom(QString());
+    QVERIFY(!driver.TimedOut);
+    QVERIFY(driver.Dialogs.isEmpty());
+    QCOMPARE(driver.Boxes.size(), size_t(1));
+    QCOMPARE(driver.Boxes[0].Title, QStringLiteral("Tegelbruk Installer"));
+    QCOMPARE(driver.Boxes[0].Text, QString::fromUtf8(kNoOwnFolderText));
+    QCOMPARE(lastExitStatus_, 1);
+  }
+
+  // The flow goes on to the dialog after any picture error; the loaders' own list of
+  // damaged files is PicturesTest's. Here one of each way to fail, and the files that
+  // are no files at all (a pipe would block an opening reader for ever).
   void pictureErrorShowsItsBoxThenTheDialog_data() {
     QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("make");
     QTest::addColumn<QString>("message");
-    QTest::newRow("damaged jpeg") << Data("damaged.jpg") << "JPEG picture cannot be read";
-    QTest::newRow("truncated jpeg") << Data("truncated.jpg") << "JPEG picture cannot be read";
-    QTest::newRow("damaged bmp") << Data("damaged.bmp") << "BMP picture";
-    QTest::newRow("truncated bmp") << Data("truncated.bmp") << "BMP picture";
-    QTest::newRow("damaged ico") << Data("damaged.ico") << "ICO picture";
-    QTest::newRow("truncated ico") << Data("truncated.ico") << "ICO picture";
-    QTest::newRow("unknown extension") << Data("small.png") << "Unknown picture file extension (.png)";
-    QTest::newRow("missing file") << Data("saknas.jpg") << "Cannot open the picture file";
+    QTest::newRow("damaged jpeg") << Data("damaged.jpg") << "" << "JPEG picture cannot be read";
+    QTest::newRow("unknown extension") << Data("small.png") << "" << "Unknown picture file extension (.png)";
+    QTest::newRow("missing file") << Data("saknas.jpg") << "" << "Cannot open the picture file";
+    QTest::newRow("named pipe") << "bild.jpg" << "pipe" << ": not a file";
+    QTest::newRow("folder") << "bild.bmp" << "folder" << ": not a file";
+    QTest::newRow("device") << "bild.ico" << "device" << ": not a file";
   }
   void pictureErrorShowsItsBoxThenTheDialog() {
     QFETCH(QString, picture);
+    QFETCH(QString, make);
     QFETCH(QString, message);
     Sandbox box;
+    if (!make.isEmpty()) {
+      picture = box.root.filePath(picture);
+      if (make == u"pipe") QCOMPARE(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+      else if (make == u"device") QVERIFY(QFile::link(QStringLiteral("/dev/zero"), picture));
+      else QVERIFY(QDir().mkpath(picture));
+    }
     box.Script("[Init]\nName=Klossbana\nBackground=" + picture.toUtf8() + "\n");
     ModalDriver driver;
     bool dialogAfterError = false;
@@ -497,12 +576,26 @@ class WindowsTest : public QObject {
     QVERIFY2(!form.close(), "only the end of the flow closes the main window");
   }
 
+  // The program's icon is built in, at both sizes, with the pixels of our PNGs.
+  void applicationIconIsOurs() {
+    const QIcon icon = ApplicationIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(48, 48), QSize(256, 256)}));
+    for (int side : {48, 256}) {
+      const QImage want = QImage(QStringLiteral(KLOSS_ICON_DIR "/klossbana-%1.png").arg(side))
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      QVERIFY(!want.isNull());
+      QCOMPARE(icon.pixmap(side).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), want);
+    }
+  }
+
  private:
   // Shows a main window on the sandbox's script and waits until its flow has closed it.
-  QString RunMainWindow(const Sandbox& box) {
+  QString RunMainWindow(const Sandbox& box) { return RunMainWindowFrom(box.Installer); }
+  QString RunMainWindowFrom(const QString& installerFolder) {
+    SetApplicationTitle(QString::fromUtf8(inst::kDefaultName));  // as the program entry does
     TMainForm form;
     MainForm = &form;
-    form.InstallerFolder = S(box.Installer);
+    form.InstallerFolder = S(installerFolder);
     form.show();
     const bool closed = QTest::qWaitFor([&] { return !form.isVisible(); }, 30000);
     lastExitStatus_ = form.ExitStatus;
