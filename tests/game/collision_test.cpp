@@ -67,13 +67,6 @@ StepResult Step(GameRig& rig, Rect bat) {
   return {inPlay, f.BallX, f.BallY, f.BallSpeedX, f.BallDirection};
 }
 
-TEST(CollisionStep, SizesComeFromTheMediaInterface) {
-  GameRig rig;
-  ASSERT_EQ(SpriteWidth(rig.form.BallSurface), 16);
-  ASSERT_EQ(SpriteHeight(rig.form.BallSurface), 16);
-  ASSERT_EQ(SpriteWidth(rig.form.BatSurface), 90);
-}
-
 TEST(CollisionStep, WallsClampAndSound) {
   struct Case {
     int32_t x, y;

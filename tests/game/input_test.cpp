@@ -10,7 +10,7 @@ namespace {
 
 TEST(FormKeyPress, AnyCharacterOutsideTheMenuReturnsToIt) {
   for (const int32_t state : {gsPlaying, gsServing, gsLoading}) {
-    for (const char key : {'\x1b', '1', '2', '9', 'a', ' ', '\r', '3'}) {
+    for (const char key : {'\x1b', '1', '2', '9', 'a', ' ', '\r', '3', '\x01'}) {  // \x01: Ctrl+A
       GameRig rig;
       rig.form.GameState = state;
       rig.form.RandomLevel = true;
@@ -38,8 +38,9 @@ TEST(FormKeyPress, MenuKeys) {
     char key;
     bool closes;
     bool setsUp;
-  } cases[] = {{'\x1b', true, false}, {'9', true, false}, {'1', false, true}, {'2', false, true},
-               {'a', false, false},   {'3', false, false}, {' ', false, false}, {'\r', false, false}};
+  } cases[] = {{'\x1b', true, false}, {'9', true, false},  {'1', false, true},   {'2', false, true},
+               {'a', false, false},   {'3', false, false}, {' ', false, false},  {'\r', false, false},
+               {'\x01', false, false}};  // Esc also comes as Ctrl+[; Ctrl+A does nothing here
   for (const auto& c : cases) {
     GameRig rig;
     rig.form.LevelFiles = {"missing.lvl"};
@@ -68,6 +69,7 @@ TEST(FormKeyPress, OneWithoutLevelFilesFailsLikeAMissingFile) {
   EXPECT_TRUE(rig.media.sounds.empty());
 }
 
+// Every serve row: the pointer's x clamped to 45..595, the direction from the button.
 TEST(DDMouseUp, ServesFromThePointer) {
   struct Case {
     MouseButton button;
@@ -76,7 +78,7 @@ TEST(DDMouseUp, ServesFromThePointer) {
     int32_t x;
   } cases[] = {{MouseButton::Left, 10, 9, 45},     {MouseButton::Right, 300, 5, 300}, {MouseButton::Middle, 639, 5, 595},
                {MouseButton::Left, 44, 9, 45},     {MouseButton::Left, 45, 9, 45},    {MouseButton::Right, 596, 5, 595},
-               {MouseButton::Middle, -20, 5, 45}};
+               {MouseButton::Middle, -20, 5, 45},  {MouseButton::Right, 595, 5, 595}, {MouseButton::Left, 46, 9, 46}};
   for (const auto& c : cases) {
     GameRig rig;
     rig.form.GameState = gsServing;

@@ -380,11 +380,23 @@ TEST(FindLevelFiles, ListsRegularFilesAndLinksToThemOnly) {
   EXPECT_EQ(rig.form.LevelFiles, (Strings{".hidden.lvl", "A.lvl", "b.lvl", "c.LVL", "link.lvl", "readonly.lvl"}));
 }
 
-TEST(FindLevelFiles, AMissingFolderGivesNoLevels) {
-  GameRig rig;
-  rig.media.folder = "/nonexistent-kloss-folder/";
-  rig.form.FindLevelFiles();
-  EXPECT_TRUE(rig.form.LevelFiles.empty());
+// A folder that does not exist, or none known at all (""): no levels, and never the files of the
+// current directory instead.
+TEST(FindLevelFiles, NoFolderGivesNoLevelsNotTheCurrentDirectorys) {
+  TempFolder current;
+  current.Write("a.lvl", Join(kLevel, "\r\n"));
+  const fs::path previous = fs::current_path();
+  fs::current_path(current.path);
+  for (const char* folder : {"/nonexistent-kloss-folder/", ""}) {
+    GameRig rig;
+    rig.media.folder = folder;
+    rig.form.FindLevelFiles();
+    EXPECT_TRUE(rig.form.LevelFiles.empty()) << folder;
+    rig.form.InitieraNyttSpel("a.lvl");
+    EXPECT_EQ(rig.Texts(), Strings{"Fel vid laddning!"}) << folder;
+    EXPECT_EQ(rig.form.GameState, gsMenu) << folder;
+  }
+  fs::current_path(previous);
 }
 
 }  // namespace

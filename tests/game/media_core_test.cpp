@@ -206,20 +206,8 @@ TEST(BackBuffer, DrawSpriteDrawsNothingWhenNothingIsLeft) {
   }
 }
 
-TEST(SpriteBitmaps, BuiltInSpritesHaveTheirSizesAndBlackSurrounds) {
-  struct Case {
-    const char* name;
-    const Bitmap& bitmap;
-    int w, h;
-  };
-  const Case cases[] = {{"TheBat", TheBat(), 90, 15},           {"Bollen", Bollen(), 16, 16},
-                        {"Logo", Logo(), 242, 249},             {"StandardBrick", StandardBrick(), 40, 20},
-                        {"AndraBrick", AndraBrick(), 40, 20},   {"TredjeBrick", TredjeBrick(), 40, 20},
-                        {"Bottom", Bottom(), 640, 50}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.bitmap.Width(), c.w) << c.name;
-    EXPECT_EQ(c.bitmap.Height(), c.h) << c.name;
-  }
+// Their sizes are checked once, surface by surface, in startup_form_test.cpp.
+TEST(SpriteBitmaps, TransparentSpritesHaveBlackSurrounds) {
   // The transparent sprites show their shape only: black corners, a visible middle.
   for (const Bitmap* b : {&TheBat(), &Bollen()}) {
     Sprite s;

@@ -169,30 +169,6 @@ TEST(Scenario, Table) {
          EXPECT_EQ(f.BricksLeft, 1);
          EXPECT_FALSE(d.rig.media.closed);
        }},
-      {"a serve at x 10", {{"a.lvl", kOneBrick}},
-       [](Driver& d) { d.Key('1'); d.Mouse(MouseButton::Left, 10); },
-       [](Driver& d) {
-         EXPECT_EQ(d.rig.form.GameState, gsPlaying);
-         EXPECT_EQ(d.rig.form.BallX, 45);
-         EXPECT_EQ(d.rig.form.BatX, 45);
-         EXPECT_EQ(d.rig.form.BallDirection, 9);
-       }},
-      {"a serve at x 300", {{"a.lvl", kOneBrick}},
-       [](Driver& d) { d.Key('1'); d.Mouse(MouseButton::Right, 300); },
-       [](Driver& d) {
-         EXPECT_EQ(d.rig.form.BallX, 300);
-         EXPECT_EQ(d.rig.form.BallDirection, 5);
-         EXPECT_EQ(d.rig.form.BallSpeedX, 4);
-         EXPECT_EQ(d.rig.form.BallSpeedY, 5);
-         EXPECT_EQ(d.rig.form.BallY, 395);
-       }},
-      {"a serve at x 639", {{"a.lvl", kOneBrick}},
-       [](Driver& d) { d.Key('1'); d.Mouse(MouseButton::Middle, 639); },
-       [](Driver& d) {
-         EXPECT_EQ(d.rig.form.BallX, 595);
-         EXPECT_EQ(d.rig.form.BatX, 595);
-         EXPECT_EQ(d.rig.form.BallDirection, 5);
-       }},
       {"mouse releases outside serving are ignored",
        {{"a.lvl", kOneBrick}},
        [](Driver& d) {

@@ -108,10 +108,14 @@ TEST_F(DisplayTest, ProcessMessagesDeliversKeysAndButtonsButNeverTicks) {
   text.type = SDL_TEXTINPUT;
   SDL_strlcpy(text.text.text, "1a å", sizeof text.text.text);
   Push(text);
-  for (SDL_Keycode key : {SDLK_RETURN, SDLK_LEFT, SDLK_F1, SDLK_LSHIFT}) {
+  const std::pair<SDL_Keycode, uint16_t> keys[] = {{SDLK_RETURN, KMOD_NONE}, {SDLK_LEFT, KMOD_NONE},
+                                                   {SDLK_F1, KMOD_NONE},     {SDLK_LSHIFT, KMOD_LSHIFT},
+                                                   {SDLK_a, KMOD_LCTRL},     {SDLK_z, KMOD_RCTRL}};
+  for (const auto& [key, mod] : keys) {
     SDL_Event down{};
     down.type = SDL_KEYDOWN;
     down.key.keysym.sym = key;
+    down.key.keysym.mod = mod;
     Push(down);
   }
   for (uint8_t button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1}) {
@@ -123,7 +127,7 @@ TEST_F(DisplayTest, ProcessMessagesDeliversKeysAndButtonsButNeverTicks) {
   const size_t ticks = form->ticks.size();
   SDL_Delay(40);  // a tick would be due now; message handling must still not run one
   media->ProcessMessages();
-  EXPECT_EQ(form->keys, std::string("1a \xE5\r"));
+  EXPECT_EQ(form->keys, std::string("1a \xE5\r\x01\x1A"));
   EXPECT_EQ(form->buttons, (std::vector<MouseButton>{MouseButton::Left, MouseButton::Right, MouseButton::Middle}));
   EXPECT_EQ(form->ticks.size(), ticks);
 }
@@ -186,6 +190,42 @@ TEST_F(DisplayTest, FocusLossPausesTicksAndPresents) {
   RunTicks(1);
   media->PresentFrame();
   EXPECT_EQ(media->FramesSent(), sent + 1);
+}
+
+TEST_F(DisplayTest, PointerIsConfinedOnlyWhileTheWindowHasTheFocus) {
+  const std::pair<uint8_t, bool> steps[] = {{SDL_WINDOWEVENT_FOCUS_GAINED, true},
+                                            {SDL_WINDOWEVENT_EXPOSED, true},
+                                            {SDL_WINDOWEVENT_FOCUS_LOST, false},
+                                            {SDL_WINDOWEVENT_EXPOSED, false},
+                                            {SDL_WINDOWEVENT_FOCUS_GAINED, true}};
+  for (const auto& [what, confined] : steps) {
+    media->Dispatch(WindowEvent(what));
+    EXPECT_EQ(media->PointerConfined(), confined) << int{what};
+    EXPECT_FALSE(SDL_GetWindowFlags(media->Window()) & SDL_WINDOW_KEYBOARD_GRABBED) << "Alt+Tab must keep working";
+  }
+}
+
+// A window whose pixels cannot be sent counts as lost: the next DisplayReady recovers it, and
+// stays false for as long as sending fails.
+TEST_F(DisplayTest, AFailedSendIsRecoveredLikeLostPixels) {
+  // The dummy video driver keeps each window's pixels under this name; without them its
+  // update fails, as a real window's can.
+  SDL_Window* window = media->Window();
+  void* pixels = SDL_GetWindowData(window, "_SDL_DummySurface");
+  ASSERT_NE(pixels, nullptr);
+  SDL_SetWindowData(window, "_SDL_DummySurface", nullptr);
+  media->FillBackBuffer(0x1234);
+  media->PresentFrame();
+  form->calls.clear();
+  EXPECT_FALSE(media->DisplayReady());
+  EXPECT_EQ(form->calls, (std::vector<std::string>{"DDRestoreSurface ready=0"})) << "recovery was tried";
+
+  SDL_SetWindowData(window, "_SDL_DummySurface", pixels);
+  EXPECT_TRUE(media->DisplayReady());
+  EXPECT_EQ(form->calls.size(), 2u) << "tried again, and it worked";
+  const int sent = media->FramesSent();
+  media->PresentFrame();
+  EXPECT_EQ(media->FramesSent(), sent + 1) << "the next frame is sent whole, even if unchanged";
 }
 
 TEST_F(DisplayTest, LostSurfacesAreRestoredBeforeTheNextFrame) {

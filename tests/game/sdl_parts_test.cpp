@@ -1,12 +1,19 @@
-// The SDL layer's pure parts: error box text, frame timer rhythm and the scaled picture.
+// The SDL layer's pure parts: error box text, frame timer rhythm, the scaled picture, what the
+// keyboard types and the program's own folder.
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "sdl/ErrorBox.h"
 #include "sdl/FrameTimer.h"
+#include "sdl/ProgramFolder.h"
+#include "sdl/Typing.h"
 #include "sdl/Viewport.h"
 
 namespace kloss {
@@ -100,6 +107,79 @@ TEST(Viewport, PointerMapsBackToGameCoordinates) {
   };
   for (const auto& c : cases) EXPECT_EQ(ToGame(wide, c.x, c.y), c.game) << c.x << "," << c.y;
   EXPECT_EQ(ToGame(FitPicture(1280, 960), 641, 3), (Point{320, 1}));
+}
+
+TEST(Typing, KeysThatTypeAControlCharacter) {
+  struct Case {
+    const char* what;
+    SDL_Keycode key;
+    uint16_t mod;
+    char typed;  // 0: types nothing
+  };
+  const std::vector<Case> cases = {
+      {"Esc", SDLK_ESCAPE, KMOD_NONE, 27},
+      {"Enter", SDLK_RETURN, KMOD_NONE, 13},
+      {"keypad Enter", SDLK_KP_ENTER, KMOD_NUM, 13},
+      {"Backspace", SDLK_BACKSPACE, KMOD_NONE, 8},
+      {"Tab", SDLK_TAB, KMOD_NONE, 9},
+      {"Ctrl+A", SDLK_a, KMOD_LCTRL, 1},
+      {"Ctrl+M", SDLK_m, KMOD_RCTRL, 13},
+      {"Ctrl+Z", SDLK_z, KMOD_LCTRL, 26},
+      {"Ctrl+Shift+A", SDLK_a, KMOD_LCTRL | KMOD_LSHIFT, 1},
+      {"Ctrl+A with Caps Lock", SDLK_a, KMOD_LCTRL | KMOD_CAPS, 1},
+      {"Ctrl+[", SDLK_LEFTBRACKET, KMOD_LCTRL, 27},
+      {"A alone (text input types it)", SDLK_a, KMOD_NONE, 0},
+      {"Shift+A", SDLK_a, KMOD_LSHIFT, 0},
+      {"Ctrl+Alt+A", SDLK_a, KMOD_LCTRL | KMOD_LALT, 0},
+      {"AltGr+A", SDLK_a, KMOD_LCTRL | KMOD_MODE, 0},
+      {"Ctrl+logo+A", SDLK_a, KMOD_LCTRL | KMOD_LGUI, 0},
+      {"Ctrl alone", SDLK_LCTRL, KMOD_LCTRL, 0},
+      {"Shift alone", SDLK_LSHIFT, KMOD_LSHIFT, 0},
+      {"Alt alone", SDLK_LALT, KMOD_LALT, 0},
+      {"left arrow", SDLK_LEFT, KMOD_NONE, 0},
+      {"Ctrl+left arrow", SDLK_LEFT, KMOD_LCTRL, 0},
+      {"F1", SDLK_F1, KMOD_NONE, 0},
+      {"Ctrl+F4", SDLK_F4, KMOD_LCTRL, 0},
+      {"Ctrl+1", SDLK_1, KMOD_LCTRL, 0},
+      {"Ctrl+]", SDLK_RIGHTBRACKET, KMOD_LCTRL, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(int{KeyCharacter(c.key, c.mod)}, int{c.typed}) << c.what;
+}
+
+TEST(Typing, TextInputKeepsLatin1AsEightBitText) {
+  EXPECT_EQ(TextCharacters("1a \xC3\xA5\xE2\x82\xAC"), (std::vector<char>{'1', 'a', ' ', '\xE5', '?'}));
+}
+
+TEST(ProgramFolder, FolderOfTheLinkedProgramOrNothing) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kloss-folder-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::create_symlink("/opt/Klossbana/klossbana", dir / "exe");
+  fs::create_symlink("/klossbana", dir / "root");
+  fs::create_symlink("klossbana", dir / "bare");
+  std::ofstream(dir / "plain") << "not a link";
+  struct Case {
+    const char* link;
+    std::string folder;
+    std::string error;  // start of the error, when there is no folder
+  };
+  const std::vector<Case> cases = {
+      {"exe", "/opt/Klossbana/", ""},
+      {"root", "/", ""},
+      {"bare", "", "not a usable path"},
+      {"plain", "", "Invalid argument"},
+      {"missing", "", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const std::string link = (dir / c.link).string();
+    EXPECT_EQ(FolderOfProgram(link, error), c.folder) << c.link;
+    EXPECT_EQ(error, c.error.empty() ? "" : link + ": " + c.error) << c.link;
+  }
+  fs::remove_all(dir);
+  const std::string own = ProgramFolder();
+  EXPECT_TRUE(fs::exists(own + "game_tests")) << own;
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(SoundTest, EffectsRegisteredAfterTheDeviceOpensArePlayable) {
   EXPECT_EQ(sound.SoundingCopies("Intro"), 1u);
   // Nothing plays and nothing fails while the device is closed.
   sound.Close();
-  sound.PlaySoundEffect("NoSuchEffect", false);
+  EXPECT_NO_THROW(sound.PlaySoundEffect("NoSuchEffect", false));
 }
 
 TEST_F(SoundTest, BadWaveFilesGiveAClearErrorAndStayUnnamed) {
@@ -105,7 +105,40 @@ TEST_F(SoundTest, NoAudioDeviceGivesTheDeviceMessage) {
     EXPECT_STRNE(e.what(), "");
   }
   EXPECT_FALSE(sound.SoundInitialized());
-  sound.PlaySoundEffect("Wall", false);  // silent, no error
+  EXPECT_NO_THROW(sound.PlaySoundEffect(kWallSound, false)) << "silent, no error";
+}
+
+// Without the focus effects go on muted: time runs on for them, so nothing is heard late on the
+// return, and an effect started meanwhile stays silent to its end.
+TEST_F(SoundTest, WithoutTheFocusEffectsGoOnMutedNotPaused) {
+  WriteFile("long.wav", WaveBytes(30));
+  WriteFile("short.wav", WaveBytes(0.2));
+  SdlSound sound;
+  sound.AddSoundEffect("long.wav", kWallSound);
+  sound.AddSoundEffect("short.wav", kBatSound);
+  sound.InitializeSound();
+
+  sound.PlaySoundEffect(kWallSound, false);
+  ASSERT_EQ(sound.AudibleCopies(kWallSound), 1u);
+  sound.SetFocus(false);
+  EXPECT_EQ(sound.SoundingCopies(kWallSound), 1u) << "goes on";
+  EXPECT_EQ(sound.AudibleCopies(kWallSound), 0u) << "unheard";
+
+  sound.PlaySoundEffect(kWallSound, false);  // a second copy, started without the focus
+  sound.PlaySoundEffect(kBatSound, false);
+  EXPECT_EQ(sound.SoundingCopies(kBatSound), 1u);
+  EXPECT_EQ(sound.AudibleCopies(kBatSound), 0u);
+  // A paused effect would wait for the focus and sound late; a muted one plays out meanwhile.
+  const uint32_t deadline = SDL_GetTicks() + 5000;
+  while (sound.SoundingCopies(kBatSound) != 0 && SDL_GetTicks() < deadline) SDL_Delay(10);
+  EXPECT_EQ(sound.SoundingCopies(kBatSound), 0u) << "the short effect did not play out without the focus";
+
+  sound.SetFocus(true);
+  EXPECT_EQ(sound.AudibleCopies(kBatSound), 0u) << "nothing late on the return";
+  EXPECT_EQ(sound.SoundingCopies(kWallSound), 2u);
+  EXPECT_EQ(sound.AudibleCopies(kWallSound), 1u) << "only the copy started with the focus is heard again";
+  sound.PlaySoundEffect(kBatSound, false);
+  EXPECT_EQ(sound.AudibleCopies(kBatSound), 1u) << "a play with the focus is heard";
 }
 
 }  // namespace

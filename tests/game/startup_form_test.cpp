@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST_F(SoundStartUp, FirstMissingWaveFileGivesOneBoxAndTheGameRunsSilent) {
     EXPECT_EQ(media.SoundInitialized(), c.missing == nullptr) << label;
     // The rest of the start-up before the sound ran; the game goes on silently.
     EXPECT_EQ(form.BatX, 320) << label;
-    form.DD.PlaySoundEffect("bat", false);
+    EXPECT_NO_THROW(form.DD.PlaySoundEffect(kBatSound, false)) << label;
   }
 }
 
@@ -124,6 +125,25 @@ TEST_F(SoundStartUp, DisplayEventsMakeLoadAndFreeTheSevenSprites) {
 
   media.FinalizeDisplay();
   for (const auto& w : wants) EXPECT_EQ(form.*w.field, nullptr);
+}
+
+// Without its own folder the game does not fall back on the current directory: one box says
+// so, the start-up goes on, and the menu offers no level files.
+TEST_F(SoundStartUp, UnknownProgramFolderGivesOneBoxAndNoLevelFiles) {
+  WriteGameWaves();
+  std::ofstream("a.lvl") << "111111111111111\r\n111111111111111\r\n111111111111111\r\n111111111111111\r\n"
+                            "111111111111111\r\n111111111111111\r\n111111111111111\r\n";
+  SdlMedia media;
+  media.SetProgramLink((folder_ / "no-such-link").string());
+  TForm1 form(media);
+  media.Attach(form);
+  Guarded([&] { form.FormCreate(); });
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot find the program's own folder (" + (folder_ / "no-such-link").string() +
+                                             ": No such file or directory), so no level files are read."}));
+  EXPECT_TRUE(form.LevelFiles.empty());
+  EXPECT_TRUE(media.SoundInitialized()) << "the start-up went on";
+  EXPECT_EQ(media.ProgramFolder(), "");
+  EXPECT_EQ(boxes.size(), 1u) << "one box, however often the folder is asked for";
 }
 
 }  // namespace
