@@ -1,5 +1,8 @@
 // Copying an install's file set (about 200 MB) with the installer's copy against
-// `cp -r` on the same files in the same run.
+// `cp -r` on the same files in the same run. A first install writes new files,
+// which the installer does not sync (as `cp -r`); installing over an earlier
+// install replaces files, each only after its data is on disk (as `cp -r` then
+// `sync` on every file).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -59,20 +62,40 @@ class NoBoxes : public inst::InstallUi {
   bool shown = false;
 };
 
-// The whole installation run: folders, every copy, the shortcut.
-void BM_InstallerCopy(benchmark::State& state) {
-  FileSet& set = Files();
+inst::InstallRequest Request(const FileSet& set) {
   inst::InstallRequest request;
   request.InstallerFolder = set.root + "/src";
   request.MenuDir = set.root + "/menu";
   request.ShortcutName = "Klossbana";
   request.ShortcutFile = "klossbana";
   for (const std::string& name : set.names) request.CopyFiles.push_back({name, name});
+  return request;
+}
+
+// The whole installation run into a new folder: folders, every copy, the shortcut.
+void BM_InstallerCopy(benchmark::State& state) {
+  FileSet& set = Files();
+  inst::InstallRequest request = Request(set);
   for (auto _ : state) {
     state.PauseTiming();
     request.InstallDir = set.Fresh();
     NoBoxes ui;
     state.ResumeTiming();
+    inst::RunInstallation(request, ui);
+    if (ui.shown) state.SkipWithError("installation failed");
+  }
+  state.SetBytesProcessed(state.iterations() * set.bytes);
+}
+
+// The same run over an earlier installation: every file is replaced, after a sync.
+void BM_InstallerReplace(benchmark::State& state) {
+  FileSet& set = Files();
+  inst::InstallRequest request = Request(set);
+  request.InstallDir = set.Fresh();
+  NoBoxes first;
+  inst::RunInstallation(request, first);
+  for (auto _ : state) {
+    NoBoxes ui;
     inst::RunInstallation(request, ui);
     if (ui.shown) state.SkipWithError("installation failed");
   }
@@ -91,8 +114,9 @@ void BM_CpRecursive(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * set.bytes);
 }
 
-// cp -r followed by an fsync of every copied file: the same guarantee the
-// installer gives before it renames a copy into place.
+// cp -r followed by an fsync of every copied file: the guarantee the installer
+// gives a file that replaces an earlier one (it syncs before it renames the copy
+// into place); a new file it leaves to the system, as plain cp -r does.
 void BM_CpRecursiveThenSync(benchmark::State& state) {
   FileSet& set = Files();
   for (auto _ : state) {
@@ -109,5 +133,6 @@ void BM_CpRecursiveThenSync(benchmark::State& state) {
 BENCHMARK(BM_CpRecursive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_CpRecursiveThenSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_InstallerCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_InstallerReplace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
 }  // namespace
