@@ -161,8 +161,8 @@ std::vector<uint8_t> ShellLinkBytes(const std::string& target, const std::string
               4 * (target.size() + workingDir.size() + linkFolder.size() + iconLocation.size()));
   Put32(out, kHeaderSize);
   out.insert(out.end(), std::begin(kLinkClsid), std::end(kLinkClsid));
-  Put32(out, kLinkHasLinkInfo | kLinkHasRelativePath | kLinkHasWorkingDir | kLinkIsUnicode |
-                 (iconLocation.empty() ? 0u : kLinkHasIconLocation));
+  Put32(out, kLinkHasLinkInfo | kLinkHasRelativePath | kLinkIsUnicode |
+                 (workingDir.empty() ? 0u : kLinkHasWorkingDir) | (iconLocation.empty() ? 0u : kLinkHasIconLocation));
   Put32(out, kFileAttributeArchive);
   for (int i = 0; i < 6; ++i) Put32(out, 0);  // creation, access and write times
   Put32(out, 0);                              // file size
@@ -196,7 +196,7 @@ std::vector<uint8_t> ShellLinkBytes(const std::string& target, const std::string
   out.push_back(0);  // empty common path suffix
 
   PutStringData(out, RelativePathFrom(linkFolder, target));
-  PutStringData(out, workingDir);
+  if (!workingDir.empty()) PutStringData(out, workingDir);
   if (!iconLocation.empty()) PutStringData(out, iconLocation);
   Put32(out, 0);  // terminal block
   return out;

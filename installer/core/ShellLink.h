@@ -17,8 +17,8 @@ inline constexpr uint32_t kLinkHasIconLocation = 0x40;
 inline constexpr uint32_t kLinkIsUnicode = 0x80;
 
 // The bytes of a link to target with the given working directory and no arguments.
-// linkFolder is where the .lnk lies; the relative path is worked out from it. An
-// icon location is written only when iconLocation is not empty.
+// linkFolder is where the .lnk lies; the relative path is worked out from it. A
+// working directory and an icon location are written only when not empty.
 std::vector<uint8_t> ShellLinkBytes(const std::string& target, const std::string& workingDir,
                                     const std::string& linkFolder,
                                     const std::string& iconLocation = std::string());

@@ -74,10 +74,13 @@ TEST(ShellLink, NonAsciiPathsAsUtf16AndUtf8) {
   EXPECT_EQ(info->WorkingDir, "/spel/Räksmörgås 🎮/");
 }
 
-TEST(ShellLink, IconLocationOnlyWhenGiven) {
-  const auto plain = inst::ParseShellLink(inst::ShellLinkBytes("/t/x", "/t/", "/m"));
+// Optional strings are left out when empty (an empty string is one that link readers refuse).
+TEST(ShellLink, WorkingDirectoryAndIconOnlyWhenGiven) {
+  const auto plain = inst::ParseShellLink(inst::ShellLinkBytes("mailto:a@b.se", "", "/m"));
   ASSERT_TRUE(plain.has_value());
-  EXPECT_FALSE(plain->LinkFlags & inst::kLinkHasIconLocation);
+  EXPECT_EQ(plain->LinkFlags, inst::kLinkHasLinkInfo | inst::kLinkHasRelativePath | inst::kLinkIsUnicode);
+  EXPECT_EQ(plain->WorkingDir, "");
+  EXPECT_TRUE(plain->TerminalBlock);
   const auto withIcon = inst::ParseShellLink(inst::ShellLinkBytes("/t/x", "/t/", "/m", "/t/ikon.png"));
   ASSERT_TRUE(withIcon.has_value());
   EXPECT_TRUE(withIcon->LinkFlags & inst::kLinkHasIconLocation);
@@ -111,6 +114,11 @@ TEST(ShellLink, ParserRefusesDamagedBytes) {
 TEST(ShellLink, LnkinfoReadsTargetAndWorkingDirectory) {
   if (!HaveTool("lnkinfo")) GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
   TempDir dir;
+  const std::vector<uint8_t> mail = inst::ShellLinkBytes("mailto:a@b.se", "", dir.path());
+  insttest::WriteFile(dir / "Kontakt.lnk", std::string(mail.begin(), mail.end()));
+  const CommandResult mailRun = RunCommand("lnkinfo '" + (dir / "Kontakt.lnk") + "'");
+  EXPECT_EQ(mailRun.status, 0) << mailRun.output;
+  EXPECT_NE(mailRun.output.find("Local path\t\t\t: mailto:a@b.se"), std::string::npos) << mailRun.output;
   const std::string target = dir / "Klossbana/klossbana";
   const std::vector<uint8_t> bytes = inst::ShellLinkBytes(target, dir / "Klossbana/", dir / "menu");
   insttest::WriteFile(dir / "Klossbana.lnk", std::string(bytes.begin(), bytes.end()));
