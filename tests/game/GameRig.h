@@ -28,9 +28,9 @@ struct GameRig {
     form.GameState = gsMenu;
     form.BallSpeedX = 4;
     form.BallSpeedY = 4;
-    form.BallX = 320;
-    form.BallY = 395;
-    form.BatX = 320;
+    form.BallX = kStartColumn;
+    form.BallY = kServeRow;
+    form.BatX = kStartColumn;
   }
   ~GameRig() {
     for (Sprite* s : {form.BatSurface, form.BallSurface, form.LogoSurface, form.Brick1Surface,
