@@ -44,8 +44,9 @@ set(system_libraries
   # Fonts: fontconfig must read the system's configuration and caches with the system's own version;
   # FreeType and expat come with it.
   "^libfontconfig\\.so" "^libfreetype\\.so" "^libexpat\\.so"
-  # Debian's base system (priority "required", present even in a minimal install): zlib, systemd's
-  # client library with its compression and crypto libraries, PCRE2, terminfo, Berkeley DB, uuid.
+  # Debian's base system, in every install because apt, dpkg, coreutils, bash, util-linux and PAM
+  # need them: zlib, systemd's client library with its compression and crypto libraries, PCRE2,
+  # terminfo, Berkeley DB, uuid, bzip2, libmd.
   "^libz\\.so" "^libsystemd\\.so" "^libudev\\.so" "^libcap\\.so" "^libgcrypt\\.so" "^libgpg-error\\.so"
   "^liblz4\\.so" "^liblzma\\.so" "^libzstd\\.so" "^libselinux\\.so" "^libpcre2-8\\.so" "^libtinfo\\.so"
   "^libdb-5\\.3\\.so" "^libuuid\\.so" "^libbz2\\.so" "^libmd\\.so")
