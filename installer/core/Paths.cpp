@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "Script.h"
-
 namespace inst {
 
 std::string ExecutableFolder() {
@@ -24,8 +22,6 @@ std::string ExecutableFolder() {
 }
 
 std::string JoinPath(const std::string& a, const std::string& b) { return a + '/' + b; }
-
-std::string ScriptPath() { return JoinPath(ExecutableFolder(), kScriptFileName); }
 
 std::string LocalPath(std::string scriptPath) {
   for (char& c : scriptPath)

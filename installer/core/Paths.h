@@ -11,9 +11,6 @@ std::string ExecutableFolder();
 // a + '/' + b and nothing else: no normalisation, so "/" + "x" gives "//x".
 std::string JoinPath(const std::string& a, const std::string& b);
 
-// The install script beside the program: JoinPath(ExecutableFolder(), "Install.inf").
-std::string ScriptPath();
-
 // Script paths are written with backslashes; here they are folder separators.
 std::string LocalPath(std::string scriptPath);
 

@@ -69,7 +69,7 @@ TEST(Paths, JoinLocaliseAndLocate) {
   char cwd[4096] = {};
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir("/"), 0);
-  EXPECT_EQ(inst::ScriptPath(), folder + "/Install.inf");
+  EXPECT_EQ(inst::ExecutableFolder(), folder);
   ASSERT_EQ(chdir(cwd), 0);
 }
 
