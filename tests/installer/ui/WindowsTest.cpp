@@ -107,9 +107,9 @@ class WindowsTest : public QObject {
  private slots:
   void init() { QVERIFY(QApplication::activeModalWidget() == nullptr); }
 
-  // ---- Layout: the two dialogs against the design's tables ----
+  // ---- Layout: every control of the two dialogs where the form places it ----
 
-  void layoutFollowsTheDesign_data() {
+  void layoutMatchesTheForms_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("place");
@@ -140,7 +140,7 @@ class WindowsTest : public QObject {
       QTest::addRow("%s %s", row.window, row.control)
           << row.window << row.control << row.place << (row.text ? QString::fromUtf8(row.text) : QString());
   }
-  void layoutFollowsTheDesign() {
+  void layoutMatchesTheForms() {
     QFETCH(QString, window);
     QFETCH(QString, control);
     QFETCH(QRect, place);
@@ -153,7 +153,7 @@ class WindowsTest : public QObject {
     auto* w = form->findChild<QWidget*>(control);
     QVERIFY(w != nullptr);
     if (control == u"StaticText1") {
-      // Static text sizes itself to its caption, from the design's size up.
+      // Static text sizes itself to its caption, from the form's size up.
       QCOMPARE(w->pos(), place.topLeft());
       QVERIFY(w->width() >= place.width());
     } else {
