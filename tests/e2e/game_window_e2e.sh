@@ -57,14 +57,19 @@ pointer_at() { xdotool mousemove "$1" "$2" && [ "$(xdotool getmouselocation --sh
 confined() { pointer_at 1000 760 $((X + 639)) $((Y + 479)) && pointer_at 5 5 "$X" "$Y"; }
 free() { pointer_at 1000 760 1000 760; }
 root=$(xwininfo -root | awk '/Window id/ { print $4 }')
+# Without a window manager nothing answers an activation: the focus is set directly.
+focus() {
+  xdotool windowfocus "$1"
+  wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $(($1)) ]" || fail "cannot focus window $1"
+}
 
-focus_window "$win"
+focus "$win"
 wait_until "pointer kept in the focused window" 10 confined
-xdotool windowfocus "$root"
+focus "$root"
 wait_until "pointer free once the focus has gone" 10 free
-focus_window "$win"
+focus "$win"
 wait_until "pointer kept again with the focus back" 10 confined
-press_key_in "$win" Escape
+xdotool key --clearmodifiers Escape
 wait_exit "$GAME_PID" 10
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status"
 echo "game window e2e: ok"
