@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the game's icon, the ball over the bat on a night-blue tile, as RGBA PNG files into assets/icon/.
 
-Run it again after changing the design; the PNG files are committed, the game builds the
+Run it again after changing the drawing; the PNG files are committed, the game builds the
 48 x 48 one into its program and the package installs them for the desktop's menu.
 Standard library only: the PNG is written here with zlib.
 """
