@@ -69,6 +69,8 @@ mount_root() {
     mknod -m 666 "$ROOT/dev/$1" c "$2" "$3"
   done
   mkdir -m 1777 "$ROOT/dev/shm"
+  # The X server makes the folder so on its first start; the mount may come before that.
+  [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
   mkdir -p "$ROOT/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$ROOT/tmp/.X11-unix" || fail "cannot mount the X socket folder"
 }
