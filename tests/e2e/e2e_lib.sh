@@ -55,9 +55,14 @@ try_start_x() {
   wait_for 30 xdpyinfo || return 1
   # Without a window manager a full-screen window keeps its first size under Xvfb.
   openbox >"$E2E_TMP/openbox.log" 2>&1 &
-  started_pids+=($!)
-  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+  local wm=$!
+  started_pids+=($wm)
+  wait_for 30 wm_ready "$wm" && alive "$wm"
 }
+
+# wm_ready <pid>: the window manager has announced itself, or has already given up (then true
+# too, so that a failed start is not waited out).
+wm_ready() { ! alive "$1" || xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
 
 # start_x: a busy machine now and then loses a start; a further attempt on a new display settles it.
 start_x() {

@@ -9,7 +9,7 @@ set -uo pipefail
 # A private mount namespace hides /proc from the installer alone.
 if ! unshare -m sh -c 'mount -t tmpfs none /proc' 2>/dev/null; then
   echo "SKIP: cannot make a mount namespace here (needs root)"
-  exit 0
+  exit 77
 fi
 
 start_with_package
