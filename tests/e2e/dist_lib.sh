@@ -120,5 +120,5 @@ start_as_user() {
 kill_tree() {
   pkill -KILL -P "$1" 2>/dev/null
   kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
+  wait "$1" 2>/dev/null || true
 }
