@@ -19,27 +19,10 @@ copy_package "$ROOT_PACKAGE"
 # The timer and the frame stamp of installer_start_bench.sh and game_measure.sh, built here, used
 # inside the system and outside alike.
 cc -O2 -o "$ROOT/usr/local/bin/window-timer" "$here/installer_window_timer.c" -lX11 || fail "cannot build the timer"
-cat >"$E2E_TMP/stamp.c" <<'C'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <stdio.h>
-#include <time.h>
-int SDL_UpdateWindowSurfaceRects(void* w, const void* rects, int n_rects) {
-  static int (*real)(void*, const void*, int);
-  static int n;
-  if (!real) real = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
-  int result = real(w, rects, n_rects);
-  struct timespec t;
-  clock_gettime(CLOCK_REALTIME, &t);
-  if (n++ < 2) fprintf(stderr, "PRESENT %ld%03ld\n", (long)t.tv_sec, t.tv_nsec / 1000000);
-  return result;
-}
-C
-cc -shared -fPIC -O2 "$E2E_TMP/stamp.c" -o "$ROOT/usr/local/lib/stamp.so" -ldl || fail "cannot build the stamp"
+cc -shared -fPIC -O2 "$here/present_stamp.c" -o "$ROOT/usr/local/lib/stamp.so" -ldl || fail "cannot build the stamp"
 
 echo "making the 8000x6000 background..."
-convert -size 1000x750 plasma:fractal -blur 0x1 -resize 8000x6000! -attenuate 0.4 +noise Gaussian \
-  -quality 90 "$E2E_TMP/big.jpg" || fail "ImageMagick could not make the picture"
+big_background "$E2E_TMP/big.jpg"
 cp "$E2E_TMP/big.jpg" "$ROOT$ROOT_PACKAGE/"
 sed -i 's/^Background=.*/Background=big.jpg/' "$ROOT$ROOT_PACKAGE/Install.inf"
 chmod -R a+rX "$ROOT$ROOT_PACKAGE"

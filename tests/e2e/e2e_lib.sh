@@ -222,6 +222,13 @@ start_installer() {
 
 INSTALL_DIALOG="Då var det dags att installera..."
 
+# big_background <file.jpg>: an 8000x6000 photo-like JPEG, the heavy background of the start-up
+# measures.
+big_background() {
+  convert -size 1000x750 plasma:fractal -blur 0x1 -resize 8000x6000! -attenuate 0.4 +noise Gaussian \
+    -quality 90 "$1" || fail "ImageMagick could not make the picture"
+}
+
 # installer_box: the first message box of the installer (titled like its 640x480 main window).
 installer_box() { boxes_titled Klossbana 640x480 | head -n 1; }
 

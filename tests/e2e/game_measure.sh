@@ -35,25 +35,8 @@ grep -E '^(Pss|Private_Dirty):' "/proc/$GAME_PID/smaps_rollup" | sed 's/^/klossb
 kill "$GAME_PID"
 wait "$GAME_PID"
 
-# First presented frame: a preloaded shim stamps the first two presents (a black one from the
-# display set-up, then the first frame of the menu).
-cat > "$E2E_TMP/stamp.c" <<'C'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <stdio.h>
-#include <time.h>
-int SDL_UpdateWindowSurfaceRects(void* w, const void* rects, int n_rects) {
-  static int (*real)(void*, const void*, int);
-  static int n;
-  if (!real) real = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
-  int result = real(w, rects, n_rects);
-  struct timespec t;
-  clock_gettime(CLOCK_REALTIME, &t);
-  if (n++ < 2) fprintf(stderr, "PRESENT %ld%03ld\n", (long)t.tv_sec, t.tv_nsec / 1000000);
-  return result;
-}
-C
-gcc -shared -fPIC -O2 "$E2E_TMP/stamp.c" -o "$E2E_TMP/stamp.so" -ldl
+# First presented frame: present_stamp.c, preloaded, stamps the first two presents.
+cc -shared -fPIC -O2 "$(dirname "$0")/present_stamp.c" -o "$E2E_TMP/stamp.so" -ldl
 times=()
 for i in 1 2 3 4 5; do
   start=$(date +%s%3N)

@@ -12,8 +12,7 @@ runs=${2:-9}
 cc -O2 -o "$E2E_TMP/timer" "$here/installer_window_timer.c" -lX11 || fail "cannot build the timer"
 cp -r "$build/dist" "$E2E_TMP/package" || fail "no package in $build/dist"
 echo "making the 8000x6000 background..."
-convert -size 1000x750 plasma:fractal -blur 0x1 -resize 8000x6000! -attenuate 0.4 +noise Gaussian \
-  -quality 90 "$E2E_TMP/package/big.jpg" || fail "ImageMagick could not make the picture"
+big_background "$E2E_TMP/package/big.jpg"
 sed -i 's/^Background=.*/Background=big.jpg/' "$E2E_TMP/package/Install.inf"
 ls -l "$E2E_TMP/package/big.jpg"
 
