@@ -142,9 +142,15 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
   MakeFolderPath(request.MenuParent);
   // Only the last folder of each path is made; one that is already there is fine.
   outcome.FolderFailure = ::mkdir(request.InstallDir.c_str(), 0755) != 0;
-  outcome.MenuFailure = ::mkdir(request.MenuDir.c_str(), 0755) != 0;
   if (IsFolder(request.InstallDir)) outcome.FolderFailure = false;
-  if (IsFolder(request.MenuDir)) outcome.MenuFailure = false;
+  // The menu folder is named by the shortcut's name: one leading out of the applications
+  // folder makes nothing there.
+  if (LeavesFolder(LocalPath(request.ShortcutName))) {
+    outcome.MenuFailure = true;
+  } else {
+    outcome.MenuFailure = ::mkdir(request.MenuDir.c_str(), 0755) != 0;
+    if (IsFolder(request.MenuDir)) outcome.MenuFailure = false;
+  }
 
   auto fail = [&](const std::string& target) {
     outcome.CopyFailure = true;

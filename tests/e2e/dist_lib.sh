@@ -41,7 +41,7 @@ make_root() {
   if [ "$(cat "$ROOT/.klossbana-packages" 2>/dev/null)" = "$MINIMAL_PACKAGES" ]; then
     return 0
   fi
-  rm -rf "$ROOT"
+  rm -rf --one-file-system "$ROOT"
   local from log="$KLOSS_BUILD_DIR/dist-minimal-root.log"
   from=$(mirror)
   echo "making the minimal system from $from (log: $log)..."
@@ -49,7 +49,7 @@ make_root() {
     tail -n 20 "$log" >&2
     unmount_root
     if grep -qiE "Failed getting release|Couldn't download|Temporary failure|Could not resolve|Connection (refused|timed out)|unable to fetch" "$log"; then
-      rm -rf "$ROOT"
+      rm -rf --one-file-system "$ROOT"
       skip "the package registry ($from) cannot be reached"
     fi
     fail "debootstrap failed"
@@ -72,7 +72,10 @@ mount_root() {
   # The X server makes the folder so on its first start; the mount may come before that.
   [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
   mkdir -p "$ROOT/tmp/.X11-unix"
-  mount --bind /tmp/.X11-unix "$ROOT/tmp/.X11-unix" || fail "cannot mount the X socket folder"
+  # Read-only: a socket connects all the same, and a mount left behind by a killed run cannot
+  # let an `rm -rf` of the build folder reach the live sockets of the host's X servers.
+  mount --bind /tmp/.X11-unix "$ROOT/tmp/.X11-unix" &&
+    mount -o remount,bind,ro "$ROOT/tmp/.X11-unix" || fail "cannot mount the X socket folder"
 }
 
 # fresh_user: the user who installs, with an empty home folder and runtime folder.

@@ -39,11 +39,10 @@ desktop="$menu_dir/Klossbana.desktop"
 desktop-file-validate "$desktop" || fail "the menu entry is not valid"
 # The script's [ShortCut] Icon names an installed PNG, given to the menu by its absolute path.
 icon=$(sed -n '/^\[ShortCut\]/,/^\[/ s/^Icon=//p' "$package/Install.inf" | tr -d '\r')
-if [ -n "$icon" ]; then
-  grep -qxF "Icon=$install_dir/$icon" "$desktop" || fail "the menu entry lacks Icon=$install_dir/$icon: $(cat "$desktop")"
-  [ "$(head -c 8 "$install_dir/$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-    fail "the icon $icon is not an installed PNG"
-fi
+[ -n "$icon" ] || fail "the shipped script names no [ShortCut] Icon"
+grep -qxF "Icon=$install_dir/$icon" "$desktop" || fail "the menu entry lacks Icon=$install_dir/$icon: $(cat "$desktop")"
+[ "$(head -c 8 "$install_dir/$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  fail "the icon $icon is not an installed PNG"
 
 # Start the game as the menu would: Exec (one quoted program, no arguments) in Path.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)

@@ -379,7 +379,7 @@ TEST(Installation, ShortcutNameWithBackslash) {
       {"sub-folder exists", "Spel\\Klossbana", {"Spel/Klossbana/Spel"}, "Spel/Klossbana", {},
        "Spel/Klossbana/Spel/Klossbana"},
       {"sub-folder missing", "Spel\\Klossbana", {}, "Spel/Klossbana", {{kMenuPiece + kShortcutPiece, "Fel"}}, ""},
-      {"leading out", "..\\..\\x", {"x"}, "x", {{kShortcutPiece, "Fel"}}, ""},
+      {"leading out", "..\\x", {}, "../x", {{kMenuPiece + kShortcutPiece, "Fel"}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,6 +390,7 @@ TEST(Installation, ShortcutNameWithBackslash) {
     RecordingUi ui;
     inst::RunInstallation(rig.request, ui);
     EXPECT_EQ(ui.boxes, c.boxes);
+    EXPECT_FALSE(std::filesystem::exists(rig.home / "x")) << "a folder made outside the applications folder";
     std::vector<std::string> made;
     for (const auto& e : std::filesystem::recursive_directory_iterator(rig.home.path()))
       if (e.path().extension() == ".lnk" || e.path().extension() == ".desktop") made.push_back(e.path().string());

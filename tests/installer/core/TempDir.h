@@ -2,6 +2,7 @@
 // A fresh folder under the temporary directory, removed with everything in it.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,13 @@ class TempDir {
  public:
   TempDir() {
     std::string base = std::filesystem::temp_directory_path().string() + "/kloss-core-XXXXXX";
+    // Without a folder of its own a test would write under "/": stop instead.
     char* made = ::mkdtemp(base.data());
-    if (made) path_ = made;
+    if (!made) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    path_ = made;
   }
   ~TempDir() {
     std::error_code ec;
