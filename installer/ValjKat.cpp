@@ -17,7 +17,7 @@
 #include <QTextEdit>
 
 #include "Fonts.h"
-#include "SpecialFolders.h"
+#include "InstallScript.h"
 
 TChooseDirDLG* ChooseDirDLG = nullptr;
 
@@ -40,7 +40,6 @@ const char* const kChooserNote[13] = {
 namespace {
 
 constexpr int kItemHeight = 16;
-constexpr uint8_t kProgramFilesKind = 21;
 const QString kUpEntry = QStringLiteral("..");
 
 bool IsSystemFileSystem(const QByteArray& type) {
@@ -265,8 +264,7 @@ void TChooseDirDLG::ShowVolume() {
 }
 
 QString TChooseDirDLG::DefaultParent() {
-  std::string folder;
-  inst::GetSpecialFolder(kProgramFilesKind, folder);
+  const std::string folder = inst::DefaultInstallParent();
   return folder.empty() ? QString() : QDir::cleanPath(QString::fromStdString(folder));
 }
 

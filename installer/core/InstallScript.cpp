@@ -7,9 +7,6 @@
 namespace inst {
 namespace {
 
-constexpr uint8_t kProgramsFolder = 2;
-constexpr uint8_t kProgramFilesFolder = 21;
-
 std::string SpecialFolder(uint8_t kind) {
   std::string folder;
   GetSpecialFolder(kind, folder);
@@ -50,12 +47,14 @@ InstallScript ReadInstallScript(const std::string& scriptPath) {
 
 InstallFolders DefaultFolders(const ScriptSetup& setup) {
   InstallFolders folders;
-  folders.InstallParent = SpecialFolder(kProgramFilesFolder);
+  folders.InstallParent = DefaultInstallParent();
   folders.InstallDir = InstallDirUnder(folders.InstallParent, setup.FolderName);
   folders.MenuParent = SpecialFolder(kProgramsFolder);
   folders.MenuDir = JoinPath(folders.MenuParent, LocalPath(setup.ShortcutName));
   return folders;
 }
+
+std::string DefaultInstallParent() { return SpecialFolder(kProgramFilesFolder); }
 
 std::string InstallDirUnder(const std::string& parent, const std::string& folderName) {
   return JoinPath(parent, LocalPath(folderName));

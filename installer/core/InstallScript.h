@@ -52,6 +52,9 @@ struct InstallFolders {
 // The default folders for a set-up, from the special folders of this user.
 InstallFolders DefaultFolders(const ScriptSetup& setup);
 
+// The default parent of the install folder (the program-files folder of this user).
+std::string DefaultInstallParent();
+
 // The install folder under another parent (the chooser's folder): parent/FolderName.
 std::string InstallDirUnder(const std::string& parent, const std::string& folderName);
 
