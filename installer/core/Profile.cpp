@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace inst {
@@ -346,33 +347,42 @@ void ForEachLine(ByteSource& src, const std::function<bool(const std::string&)>&
   if (any) onLine(line);
 }
 
-struct SectionData {
-  std::vector<std::string> keys;  // listed names, in file order (duplicates too)
-  std::unordered_map<std::string, std::string> values;  // folded name -> first value
+// Text of a name or value as the file holds it, as UTF-8.
+std::string TextOf(const std::string& raw, Encoding enc) {
+  return enc == Encoding::kCp1252 ? Cp1252ToUtf8(raw) : RepairUtf8(raw);
+}
+
+// One line inside the section: its key (trimmed, ended at a zero byte) and where its
+// '=' is, if it has one.
+struct Entry {
+  const std::string& line;
+  std::size_t eq;
+  std::string rawKey;
+  std::string folded;
+  bool HasValue() const { return eq != std::string::npos; }
 };
 
-// Reads the first section whose name matches; later sections of that name are
-// ignored. With onlyKey set (folded) just that key's value is kept; otherwise the
-// names that go into the key list, and their values.
-SectionData ReadSection(ByteSource& file, const std::string& section, const std::string* onlyKey) {
-  const Encoding enc = DetectEncoding(file);
+// The value of an entry that has one: trimmed, one pair of quotes taken off, cut to
+// the reader's length.
+std::string ValueOf(const Entry& e, Encoding enc) {
+  std::string v = CutAtZero(Trim(e.line.substr(e.eq + 1)));
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+  if (enc == Encoding::kCp1252) return Cp1252ToUtf8(v.substr(0, kMaxValueLength));
+  return Utf8Prefix(RepairUtf8(v.substr(0, 4 * kMaxValueLength)), kMaxValueLength);
+}
+
+// Calls onEntry for each key line of the first section whose name matches, until it
+// returns false; the section ends at the next header, and later sections of that name
+// are ignored.
+void ScanSection(ByteSource& file, Encoding enc, const std::string& section,
+                 const std::function<bool(const Entry&)>& onEntry) {
   file.Rewind();
   std::optional<Utf16Source> utf16;
   ByteSource* src = &file;
   if (enc == Encoding::kUtf16) src = &utf16.emplace(file);
-  auto text = [enc](const std::string& raw) {
-    return enc == Encoding::kCp1252 ? Cp1252ToUtf8(raw) : RepairUtf8(raw);
-  };
   const std::string wanted = Fold(section);
-  SectionData data;
   bool inside = false;
   bool firstLine = true;
-  // The names go through one zero-separated buffer of the reader's size. The reader
-  // fills it with names while two bytes are left; a name that does not fit is cut
-  // there and still listed, the list ending after it. An empty name ends the list too.
-  std::size_t room = kKeyListBytes;
-  bool listEnded = false;
-  std::optional<std::string> cutName;  // folded, while its value is still being sought
   ForEachLine(*src, [&](const std::string& rawLine) {
     std::string line = rawLine;
     if (firstLine && enc == Encoding::kUtf8 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -382,53 +392,57 @@ SectionData ReadSection(ByteSource& file, const std::string& section, const std:
     if (line.empty() || line[0] == ';') return true;
     if (line[0] == '[') {
       // A header ends at its first ']'; without one the rest of the line is the name.
-      if (inside) return false;  // the section has ended; nothing later counts
+      if (inside) return false;
       std::size_t close = line.find(']');
       std::string name = close == std::string::npos ? line.substr(1) : line.substr(1, close - 1);
-      inside = Fold(text(CutAtZero(Trim(name)))) == wanted;
+      inside = Fold(TextOf(CutAtZero(Trim(name)), enc)) == wanted;
       return true;
     }
     if (!inside) return true;
-    // A line without '=' is a key whose value is empty.
-    std::size_t eq = line.find('=');
-    const std::string rawKey = CutAtZero(Trim(line.substr(0, eq)));
-    std::string folded = Fold(text(rawKey));
-    if (onlyKey) {
-      if (folded != *onlyKey) return true;
-    } else if (!listEnded) {
-      std::size_t units = Units(rawKey, enc);
-      if (rawKey.empty() || room <= 2) {
-        listEnded = true;
-      } else if (units + 2 <= room) {
-        room -= units + 1;
-        data.keys.push_back(text(rawKey));
-      } else {
-        listEnded = true;
-        std::string cut = text(CutToUnits(rawKey, room - 2, enc));
-        if (!cut.empty()) {
-          data.keys.push_back(cut);
-          if (!data.values.count(Fold(cut))) cutName = Fold(cut);
-        }
-      }
-      if (listEnded && !cutName) return false;
-      if (listEnded) return true;  // this key is not listed; its value is not needed
-    } else if (folded != *cutName) {
+    const std::size_t eq = line.find('=');
+    std::string rawKey = CutAtZero(Trim(line.substr(0, eq)));
+    std::string folded = Fold(TextOf(rawKey, enc));
+    return onEntry(Entry{line, eq, std::move(rawKey), std::move(folded)});
+  });
+}
+
+// The section's key names as the reader lists them. They go through one zero-separated
+// buffer of the reader's size, filled while two bytes are left; a name that does not
+// fit is cut there and still listed, the list ending after it. An empty name ends the
+// list too. A line without '=' (a note, a forgotten value) is never listed and takes
+// no room.
+std::vector<std::string> ListKeys(ByteSource& file, Encoding enc, const std::string& section) {
+  std::vector<std::string> keys;
+  std::size_t room = kKeyListBytes;
+  ScanSection(file, enc, section, [&](const Entry& e) {
+    if (!e.HasValue()) return true;
+    if (e.rawKey.empty() || room <= 2) return false;
+    const std::size_t units = Units(e.rawKey, enc);
+    if (units + 2 <= room) {
+      room -= units + 1;
+      keys.push_back(TextOf(e.rawKey, enc));
       return true;
     }
-    if (!data.values.count(folded)) {
-      std::string value = eq == std::string::npos ? std::string() : CutAtZero(Trim(line.substr(eq + 1)));
-      if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-        value = value.substr(1, value.size() - 2);
-      value = enc == Encoding::kCp1252 ? Cp1252ToUtf8(value.substr(0, kMaxValueLength))
-                                       : Utf8Prefix(RepairUtf8(value.substr(0, 4 * kMaxValueLength)),
-                                                    kMaxValueLength);
-      data.values.emplace(std::move(folded), std::move(value));
-    }
-    // The first key of a name gives its value: a lookup is done once it is found.
-    if (onlyKey || (listEnded && cutName)) return false;
-    return true;
+    std::string cut = TextOf(CutToUnits(e.rawKey, room - 2, enc), enc);
+    if (!cut.empty()) keys.push_back(std::move(cut));
+    return false;
   });
-  return data;
+  return keys;
+}
+
+// Looks up each of the folded names: the first line of a name gives its value, or none
+// where that line has no '=' (such a line hides a later value; the lookup gives the
+// default).
+std::unordered_map<std::string, std::optional<std::string>> LookUp(
+    ByteSource& file, Encoding enc, const std::string& section,
+    const std::unordered_set<std::string>& names) {
+  std::unordered_map<std::string, std::optional<std::string>> values;
+  ScanSection(file, enc, section, [&](const Entry& e) {
+    if (!names.count(e.folded) || values.count(e.folded)) return true;
+    values.emplace(e.folded, e.HasValue() ? std::optional<std::string>(ValueOf(e, enc)) : std::nullopt);
+    return values.size() < names.size();
+  });
+  return values;
 }
 
 std::string DefaultValue(const std::string& def) {
@@ -441,19 +455,26 @@ std::string StringFrom(ByteSource* src, const std::string& section, const std::s
                        const std::string& def) {
   if (!src) return DefaultValue(def);
   const std::string folded = Fold(key);
-  SectionData data = ReadSection(*src, section, &folded);
-  auto it = data.values.find(folded);
-  return it == data.values.end() ? DefaultValue(def) : it->second;
+  const auto values = LookUp(*src, DetectEncoding(*src), section, {folded});
+  auto it = values.find(folded);
+  return it == values.end() || !it->second ? DefaultValue(def) : *it->second;
 }
 
+// Lists the keys, then looks each one up by its name with an empty default, as the
+// reader's callers do: a duplicate name repeats the first one's value, and a cut name
+// that matches no key reads as empty.
 std::vector<std::string> SectionFrom(ByteSource* src, const std::string& section) {
   std::vector<std::string> lines;
   if (!src) return lines;
-  SectionData data = ReadSection(*src, section, nullptr);
-  // A cut name that matches no key of the section reads as empty, like any missing key.
-  for (const std::string& key : data.keys) {
-    auto it = data.values.find(Fold(key));
-    lines.push_back(key + '=' + (it == data.values.end() ? std::string() : it->second));
+  const Encoding enc = DetectEncoding(*src);
+  const std::vector<std::string> keys = ListKeys(*src, enc, section);
+  if (keys.empty()) return lines;
+  std::unordered_set<std::string> names;
+  for (const std::string& key : keys) names.insert(Fold(key));
+  const auto values = LookUp(*src, enc, section, names);
+  for (const std::string& key : keys) {
+    auto it = values.find(Fold(key));
+    lines.push_back(key + '=' + (it == values.end() ? std::string() : it->second.value_or("")));
   }
   return lines;
 }

@@ -16,15 +16,17 @@ inline constexpr std::size_t kMaxValueLength = 2047;
 inline constexpr std::size_t kKeyListBytes = 16384;
 
 // Value of key in section, or def (without its trailing spaces) when the file,
-// section or key is missing; a key written without '=' has the empty value. Names
-// match without regard to the case of ASCII and Latin-1 letters.
+// section or key is missing. The first line of a name decides: one written without
+// '=' has no value, so it gives def, even where a later line gives the name one.
+// Names match without regard to the case of ASCII and Latin-1 letters.
 std::string GetProfileString(const std::string& file, const std::string& section,
                              const std::string& key, const std::string& def);
 
-// Every key of the section as "key=value", in file order; each value is looked up
-// by its key name, so a duplicate key repeats the first one's value. The names pass
-// through a key buffer of kKeyListBytes: where they do not fit, the last one listed
-// is cut where the buffer ends and looked up as cut.
+// Every key of the section as "key=value", in file order; lines without '=' are not
+// keys here (notes in [Files] list nothing). Each value is looked up by its key name
+// with an empty default, so a duplicate key repeats the first one's value. The names
+// pass through a key buffer of kKeyListBytes: where they do not fit, the last one
+// listed is cut where the buffer ends and looked up as cut.
 std::vector<std::string> GetProfileSection(const std::string& file, const std::string& section);
 
 // The first n characters of a UTF-8 text (continuation bytes go with their letter).

@@ -99,11 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadsCase{"blanks inside the brackets",
                   "[ Init ]\r\nName=Kloss\r\n[\tShortCut\t]\r\nName=Meny\r\n[ Files ]\r\n1=a|b\r\n",
                   "Kloss", "Kloss", "Meny", kMail, {{"a", "b"}}},
-        ReadsCase{"lines without = are keys with empty values",
+        ReadsCase{"lines without = give the defaults and list nothing",
                   "[Init]\r\nName=Kloss\r\nFolderName\r\nFolderName=Other\r\n[ShortCut]\r\nName\r\n"
                   "[Files]\r\n1=a|a\r\nreadme.txt\r\n",
-                  "Kloss", "", "", kMail, {{"a", "a"}, {"", ""}}},
-        ReadsCase{"[Init] Name without =", "[Init]\r\nName\r\n", "", "", "", kMail, {}},
+                  "Kloss", "Kloss", "Kloss", kMail, {{"a", "a"}}},
+        ReadsCase{"[Init] Name without =", "[Init]\r\nName\r\n",
+                  inst::kDefaultName, inst::kDefaultName, inst::kDefaultName, kMail, {}},
+        ReadsCase{"note lines in [Files]",
+                  "[Init]\r\nName=Klossbana\r\n[Files]\r\n# the game and its levels\r\n1=klossbana|klossbana\r\n"
+                  "2=bana01.lvl|bana01.lvl\r\n-- sounds --\r\n3=WallHit.wav|WallHit.wav\r\n",
+                  "Klossbana", "Klossbana", "Klossbana", kMail,
+                  {{"klossbana", "klossbana"}, {"bana01.lvl", "bana01.lvl"}, {"WallHit.wav", "WallHit.wav"}}},
         ReadsCase{"[Files] longer than the key buffer", LongFilesSection(),
                   inst::kDefaultName, inst::kDefaultName, inst::kDefaultName, kMail, LongFilesExpected()},
         ReadsCase{"UTF-16 script from Notepad",
@@ -132,10 +138,12 @@ TEST(ScriptReads, PresenceCheckCatchesWhatWasSkippedBefore) {
   insttest::WriteFile(dir / "readme.txt", "r");
   inst::ScriptStart start;
 
-  // A [Files] line without '=' is an entry with an empty source: never present, so
-  // the dialog stops with its box instead of skipping the file.
-  insttest::WriteFile(path, "[Files]\r\n1=a.exe|a.exe\r\nreadme.txt\r\n");
-  EXPECT_FALSE(AllSourcesPresent(dir.path(), ReadBothMoments(path, &start)));
+  // Note lines (no '=') in [Files] are no entries: every listed file is present, none
+  // is an empty source that would stop the dialog.
+  insttest::WriteFile(path, "[Files]\r\n# the game and its levels\r\n1=a.exe|a.exe\r\nreadme\r\n2=readme.txt|readme.txt\r\n");
+  inst::ScriptSetup notes = ReadBothMoments(path, &start);
+  EXPECT_EQ(FilesOf(notes), (Files{{"a.exe", "a.exe"}, {"readme.txt", "readme.txt"}}));
+  EXPECT_TRUE(AllSourcesPresent(dir.path(), notes));
 
   // A [Files] header without ']' lists its entries, so a missing one is caught.
   insttest::WriteFile(path, "[Init]\r\nName=K\r\n[Files\r\n1=a.exe|a.exe\r\n2=missing.exe|m.exe\r\n");

@@ -103,11 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"blanks inside brackets", "[ Init ]\nName=x\n", "Init", "Name", "d", "x"},
         LookupCase{"tabs inside brackets", "[\tInit\t]\nName=x\n", "Init", "Name", "d", "x"},
         LookupCase{"blank inside a section name stays", "[In it]\nName=x\n", "In it", "Name", "d", "x"},
-        // A line without '=' is a key with an empty value; the first key of a name wins.
-        LookupCase{"line without = is an empty key", "[Init]\nName\n", "Init", "Name", "d", ""},
-        LookupCase{"line without = hides a later key", "[Init]\nName\nName=b\n", "Init", "Name", "d", ""},
+        // A line without '=' names a key without a value: its lookup gives the default,
+        // and met first it hides a later value of that name.
+        LookupCase{"line without = gives the default", "[Init]\nName\n", "Init", "Name", "d", "d"},
+        LookupCase{"line without = with an empty default", "[Init]\nName\n", "Init", "Name", "", ""},
+        LookupCase{"line without = hides a later key", "[Init]\nName\nName=b\n", "Init", "Name", "d", "d"},
+        LookupCase{"line without = hides a key of other case", "[Init]\nNAME\nname=b\n", "Init", "Name", "d", "d"},
         LookupCase{"line without = after the key", "[Init]\nName=a\nName\n", "Init", "Name", "d", "a"},
-        LookupCase{"line without = loses its blanks", "[Init]\n \x1AName \f\n", "Init", "name", "d", ""},
+        LookupCase{"line without = loses its blanks", "[Init]\n \x1AName \f\nName=b\n", "Init", "name", "d", "d"},
+        LookupCase{"line without = of another name", "[Init]\nNamn\nName=b\n", "Init", "Name", "d", "b"},
+        LookupCase{"conformance section: name3", "[section1]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\n[section2]\r\n", "section1", "name3", "default", "default"},
+        LookupCase{"conformance section: name4", "[section1]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\n[section2]\r\n", "section1", "name4", "default", "val4"},
         LookupCase{"comment without = is no key", "[Init]\n;Name\n", "Init", ";Name", "d", "d"},
         // Kept where the Windows reader differs from Wine's.
         LookupCase{"comment with = is no key", "[Init]\n;Name=a\n", "Init", ";Name", "d", "d"},
@@ -141,6 +147,7 @@ struct ListingCase {
   const char* what;
   std::string text;
   std::vector<std::string> expected;
+  const char* section = "Files";
 };
 
 void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.what; }
@@ -149,7 +156,7 @@ class ProfileListing : public testing::TestWithParam<ListingCase> {};
 
 TEST_P(ProfileListing, ListsFilesLikeTheWindowsReader) {
   const ListingCase& c = GetParam();
-  const std::vector<std::string> got = ProfileSectionFromText(c.text, "Files");
+  const std::vector<std::string> got = ProfileSectionFromText(c.text, c.section);
   EXPECT_EQ(got, c.expected) << c.what;
   for (const std::string& line : got) EXPECT_TRUE(IsValidUtf8(line)) << c.what;
 }
@@ -161,8 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"header without ] ends [Files]", "[Files]\r\n1=a\r\n[Other\r\n2=b\r\n", {"1=a"}},
         ListingCase{"Ctrl-Z after the last line", "[Files]\r\n1=a|b\r\n\x1A", {"1=a|b"}},
         ListingCase{"Ctrl-Z, FF, VT around keys and values", "[\x1A" "Files\f]\n\v1\x1A=\fa|b\x1A\n", {"1=a|b"}},
-        ListingCase{"line without = lists an empty value", "[Files]\n1=a|a\nreadme.txt\n2=b|b\n", {"1=a|a", "readme.txt=", "2=b|b"}},
-        ListingCase{"line without = hides a later key", "[Files]\n1\n1=a|a\n", {"1=", "1="}},
+        // Lines without '=' are not enumerated (the Windows conformance section: name3 goes).
+        ListingCase{"conformance section", "[section1]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\n[section2]\r\n",
+                    {"name1=val1", "name2=", "name4=val4"}, "section1"},
+        ListingCase{"note lines are not listed", "[Files]\r\n# the game and its levels\r\n1=game|game\r\nreadme.txt\r\n2=b|b\r\n",
+                    {"1=game|game", "2=b|b"}},
+        ListingCase{"only lines without =", "[Files]\nnote\nanother note\n", {}},
+        ListingCase{"line without = hides a later key", "[Files]\n1\n1=a|a\n", {"1="}},
+        ListingCase{"line without = after the key", "[Files]\n1=a|a\n1\n", {"1=a|a"}},
+        ListingCase{"nameless line without = does not end the list", std::string("[Files]\n\0note\n1=a\n", 19), {"1=a"}},
+        ListingCase{"long line without = takes no room", "[Files]\n" + std::string(20000, 'x') + "\n1=a\n", {"1=a"}},
         ListingCase{"UTF-16 [Files]", Utf16File(u"[Files]\r\n1=spår.exe|spår.exe\r\n2=b|b"), {"1=spår.exe|spår.exe", "2=b|b"}},
         ListingCase{"UTF-8 mark with a code page 1252 entry", "\xEF\xBB\xBF[Files]\n1=sp\xE5r|sp\xE5r\n2=\xC3\xA5|x\n", {"1=spår|spår", "2=å|x"}}),
     [](const testing::TestParamInfo<ListingCase>& info) { return "case" + std::to_string(info.index); });
@@ -171,7 +186,7 @@ TEST(ProfileSection, ListsEveryKeyLookedUpByName) {
   const std::string text =
       "[Files]\n1=a.exe|b.exe\n2=\n3=x\n1=other\n;4=comment\nnokey\n[Other]\n5=y\n[files]\n6=z\n";
   EXPECT_EQ(ProfileSectionFromText(text, "files"),
-            (std::vector<std::string>{"1=a.exe|b.exe", "2=", "3=x", "1=a.exe|b.exe", "nokey="}));
+            (std::vector<std::string>{"1=a.exe|b.exe", "2=", "3=x", "1=a.exe|b.exe"}));
   EXPECT_TRUE(ProfileSectionFromText(text, "Missing").empty());
   EXPECT_TRUE(ProfileSectionFromText("", "Files").empty());
 }
@@ -212,6 +227,27 @@ TEST(ProfileSection, KeyListCutWhereTheBufferEnds) {
   // The section's end, before the cut name is found, leaves it empty as well.
   lines = ProfileSectionFromText(LongFiles("", "k", 2000, "[Other]\r\nk1=other\r\n"), "Files");
   ASSERT_EQ(lines.size(), 1639u);
+  EXPECT_EQ(lines.back(), "k1=");
+}
+
+TEST(ProfileSection, KeyListCutCountsOnlyLinesWithEquals) {
+  // A note line after every key changes nothing of where the list is cut.
+  std::string text = "[Files]\r\nnote before\r\n";
+  for (int i = 0; i < 2000; ++i)
+    text += "k" + std::to_string(10000000 + i) + "=v" + std::to_string(i) + "\r\nnote " + std::to_string(i) + "\r\n";
+  std::vector<std::string> lines = ProfileSectionFromText(text + "K1=found\r\n", "Files");
+  ASSERT_EQ(lines.size(), 1639u);
+  EXPECT_EQ(lines[1637], "k10001637=v1637");
+  EXPECT_EQ(lines.back(), "k1=found");
+
+  // The cut name is looked up like any name: a line without '=' met first hides the value,
+  // whether it comes after the cut or before the list.
+  lines = ProfileSectionFromText(LongFiles("", "k", 2000, "k1\r\nK1=found\r\n"), "Files");
+  ASSERT_EQ(lines.size(), 1639u);
+  EXPECT_EQ(lines.back(), "k1=");
+  lines = ProfileSectionFromText(LongFiles("", "k", 2000, "K1=found\r\n").insert(9, "K1\r\n"), "Files");
+  ASSERT_EQ(lines.size(), 1639u);
+  EXPECT_EQ(lines.front(), "k10000000=v0");
   EXPECT_EQ(lines.back(), "k1=");
 }
 
@@ -322,7 +358,7 @@ TEST(ProfileBadInput, ReadWithoutCrashWithDefaultsForTheRest) {
   EXPECT_EQ(ProfileStringFromText(std::string(1u << 20, '['), "Init", "Name", "d"), "d");
   EXPECT_EQ(ProfileStringFromText("[Init]Name=a", "Init", "Name", "d"), "d");
   EXPECT_EQ(ProfileStringFromText("[Init", "Init", "Name", "d"), "d");
-  EXPECT_EQ(ProfileStringFromText("[Init]\nName", "Init", "Name", "d"), "");
+  EXPECT_EQ(ProfileStringFromText("[Init]\nName", "Init", "Name", "d"), "d");
   EXPECT_TRUE(ProfileSectionFromText(std::string(1u << 20, '='), "Files").empty());
 }
 
@@ -342,12 +378,12 @@ TEST(ProfileBadInput, MixedScriptGivesTheWindowsResults) {
       "2=b|b\n";
   const std::string text(raw, sizeof raw - 1);
   EXPECT_EQ(ProfileStringFromText(text, "Init", "Name", "d"), "Kloss");
-  EXPECT_EQ(ProfileStringFromText(text, "Init", "Info", "d"), "");
+  EXPECT_EQ(ProfileStringFromText(text, "Init", "Info", "d"), "d");
   EXPECT_EQ(ProfileStringFromText(text, "ShortCut", "File", "d"), "spel");
   EXPECT_EQ(ProfileStringFromText(text, "ShortCut", "Name", "d"), "d");
-  // A name that starts with a zero byte is an empty name, which ends the key list.
-  EXPECT_EQ(ProfileSectionFromText(text, "Files"),
-            (std::vector<std::string>{"1=a.exe|a.exe", "readme="}));
+  // "readme" has no '=' and is not listed; a name that starts with a zero byte is an
+  // empty name, which ends the key list.
+  EXPECT_EQ(ProfileSectionFromText(text, "Files"), (std::vector<std::string>{"1=a.exe|a.exe"}));
 }
 
 TEST(ProfileBadInput, DamagedUtf16ReadsInBoundedPieces) {
