@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -15,19 +14,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Utf.h"
+
 namespace inst {
 namespace {
 
 // Bytes of one line that are kept; the rest of a longer line is dropped, which
 // keeps memory bounded while every value still gets its full 2047 characters.
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
-
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::size_t Read(char* buf, std::size_t n) = 0;
-  virtual void Rewind() = 0;
-};
 
 class FileSource : public ByteSource {
  public:
@@ -39,122 +33,6 @@ class FileSource : public ByteSource {
  private:
   std::FILE* f_;
 };
-
-class TextSource : public ByteSource {
- public:
-  explicit TextSource(const std::string& text) : text_(text) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    std::size_t k = std::min(n, text_.size() - pos_);
-    std::memcpy(buf, text_.data() + pos_, k);
-    pos_ += k;
-    return k;
-  }
-  void Rewind() override { pos_ = 0; }
-
- private:
-  const std::string& text_;
-  std::size_t pos_ = 0;
-};
-
-// Streaming UTF-8 check (no overlong forms, no surrogates, nothing past U+10FFFF).
-class Utf8Check {
- public:
-  void Feed(unsigned char b) {
-    if (!valid_) return;
-    if (need_ == 0) {
-      if (b < 0x80) return;
-      if (b >= 0xC2 && b <= 0xDF) { need_ = 1; lo_ = 0x80; hi_ = 0xBF; }
-      else if (b == 0xE0) { need_ = 2; lo_ = 0xA0; hi_ = 0xBF; }
-      else if (b == 0xED) { need_ = 2; lo_ = 0x80; hi_ = 0x9F; }
-      else if (b >= 0xE1 && b <= 0xEF) { need_ = 2; lo_ = 0x80; hi_ = 0xBF; }
-      else if (b == 0xF0) { need_ = 3; lo_ = 0x90; hi_ = 0xBF; }
-      else if (b >= 0xF1 && b <= 0xF3) { need_ = 3; lo_ = 0x80; hi_ = 0xBF; }
-      else if (b == 0xF4) { need_ = 3; lo_ = 0x80; hi_ = 0x8F; }
-      else valid_ = false;
-      return;
-    }
-    if (b < lo_ || b > hi_) { valid_ = false; return; }
-    --need_;
-    lo_ = 0x80;
-    hi_ = 0xBF;
-  }
-  bool Valid() const { return valid_ && need_ == 0; }
-  bool Failed() const { return !valid_; }
-  bool Complete() const { return need_ == 0; }
-
- private:
-  bool valid_ = true;
-  int need_ = 0;
-  unsigned char lo_ = 0x80, hi_ = 0xBF;
-};
-
-// Length of the valid UTF-8 letter that starts at s[i], or 0 when the byte there
-// starts none (a stray continuation byte, a cut or overlong form, a surrogate).
-std::size_t Utf8LetterAt(const std::string& s, std::size_t i) {
-  Utf8Check check;
-  for (std::size_t k = i; k < s.size() && k < i + 4; ++k) {
-    check.Feed(static_cast<unsigned char>(s[k]));
-    if (check.Failed()) return 0;
-    if (check.Complete()) return k - i + 1;
-  }
-  return 0;
-}
-
-// Code points of 0x80..0x9F in code page 1252; the five unassigned bytes map to
-// the C1 control of the same number, as the Windows converter does.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-void AppendCp1252(std::string& out, unsigned char b) {
-  if (b < 0x80) out += static_cast<char>(b);
-  else if (b < 0xA0) AppendUtf8(out, kCp1252High[b - 0x80]);
-  else AppendUtf8(out, b);
-}
-
-std::string Cp1252ToUtf8(const std::string& s) {
-  std::string out;
-  out.reserve(s.size() + s.size() / 2);
-  for (char ch : s) AppendCp1252(out, static_cast<unsigned char>(ch));
-  return out;
-}
-
-// UTF-8 text in which a byte that starts no valid letter is read as code page 1252,
-// so a damaged UTF-8 file still gives valid UTF-8.
-std::string RepairUtf8(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = Utf8LetterAt(s, i);
-    if (n > 0) {
-      out.append(s, i, n);
-      i += n;
-    } else {
-      AppendCp1252(out, static_cast<unsigned char>(s[i]));
-      ++i;
-    }
-  }
-  return out;
-}
 
 // Case-insensitive form of a UTF-8 name: ASCII and the Latin-1 letters.
 std::string Fold(const std::string& s) {
@@ -198,6 +76,7 @@ enum class Encoding { kCp1252, kUtf8, kUtf16 };
 // UTF-8: a byte-order mark or valid UTF-8 throughout means UTF-8; anything else is
 // code page 1252.
 Encoding DetectEncoding(ByteSource& src) {
+  src.Rewind();
   std::vector<char> buf(65536);
   Utf8Check check;
   bool first = true;
@@ -232,7 +111,7 @@ class Utf16Source : public ByteSource {
     done_ = false;
     atStart_ = true;
     haveLow_ = false;
-    high_ = 0;
+    decoder_ = Utf16Decoder();
   }
 
  private:
@@ -242,8 +121,7 @@ class Utf16Source : public ByteSource {
     std::size_t n = in_.Read(raw_.data(), raw_.size());
     if (n == 0) {
       done_ = true;
-      if (high_ != 0) AppendUtf8(out_, 0xFFFD);
-      high_ = 0;
+      decoder_.Finish(out_);
       return;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -251,30 +129,16 @@ class Utf16Source : public ByteSource {
       if (!haveLow_) {
         low_ = b;
         haveLow_ = true;
-      } else {
-        haveLow_ = false;
-        Unit(static_cast<char16_t>(low_ | (b << 8)));
+        continue;
       }
-    }
-  }
-
-  void Unit(char16_t u) {
-    if (atStart_) {
-      atStart_ = false;
-      if (u == 0xFEFF) return;
-    }
-    if (high_ != 0) {
-      if (u >= 0xDC00 && u <= 0xDFFF) {
-        AppendUtf8(out_, 0x10000 + ((char32_t{high_} - 0xD800) << 10) + (u - 0xDC00));
-        high_ = 0;
-        return;
+      haveLow_ = false;
+      const auto unit = static_cast<char16_t>(low_ | (b << 8));
+      if (atStart_) {
+        atStart_ = false;
+        if (unit == 0xFEFF) continue;
       }
-      AppendUtf8(out_, 0xFFFD);
-      high_ = 0;
+      decoder_.Put(unit, out_);
     }
-    if (u >= 0xD800 && u <= 0xDBFF) high_ = u;
-    else if (u >= 0xDC00 && u <= 0xDFFF) AppendUtf8(out_, 0xFFFD);
-    else AppendUtf8(out_, u);
   }
 
   ByteSource& in_;
@@ -285,7 +149,7 @@ class Utf16Source : public ByteSource {
   bool atStart_ = true;
   bool haveLow_ = false;
   unsigned char low_ = 0;
-  char16_t high_ = 0;
+  Utf16Decoder decoder_;
 };
 
 // Length in bytes of the letter at s[i] as the line holds it, and in *units its room in
@@ -451,34 +315,6 @@ std::string DefaultValue(const std::string& def) {
   return d;
 }
 
-std::string StringFrom(ByteSource* src, const std::string& section, const std::string& key,
-                       const std::string& def) {
-  if (!src) return DefaultValue(def);
-  const std::string folded = Fold(key);
-  const auto values = LookUp(*src, DetectEncoding(*src), section, {folded});
-  auto it = values.find(folded);
-  return it == values.end() || !it->second ? DefaultValue(def) : *it->second;
-}
-
-// Lists the keys, then looks each one up by its name with an empty default, as the
-// reader's callers do: a duplicate name repeats the first one's value, and a cut name
-// that matches no key reads as empty.
-std::vector<std::string> SectionFrom(ByteSource* src, const std::string& section) {
-  std::vector<std::string> lines;
-  if (!src) return lines;
-  const Encoding enc = DetectEncoding(*src);
-  const std::vector<std::string> keys = ListKeys(*src, enc, section);
-  if (keys.empty()) return lines;
-  std::unordered_set<std::string> names;
-  for (const std::string& key : keys) names.insert(Fold(key));
-  const auto values = LookUp(*src, enc, section, names);
-  for (const std::string& key : keys) {
-    auto it = values.find(Fold(key));
-    lines.push_back(key + '=' + (it == values.end() ? std::string() : it->second.value_or("")));
-  }
-  return lines;
-}
-
 // Only a regular file is read: a pipe or device in the script's place reads as missing.
 std::unique_ptr<ByteSource> OpenFile(const std::string& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -495,34 +331,38 @@ std::unique_ptr<ByteSource> OpenFile(const std::string& file) {
 
 }  // namespace
 
-std::string Utf8Prefix(const std::string& s, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+std::string ProfileString(ByteSource& src, const std::string& section, const std::string& key,
+                          const std::string& def) {
+  const std::string folded = Fold(key);
+  const auto values = LookUp(src, DetectEncoding(src), section, {folded});
+  auto it = values.find(folded);
+  return it == values.end() || !it->second ? DefaultValue(def) : *it->second;
+}
+
+std::vector<std::string> ProfileSection(ByteSource& src, const std::string& section) {
+  std::vector<std::string> lines;
+  const Encoding enc = DetectEncoding(src);
+  const std::vector<std::string> keys = ListKeys(src, enc, section);
+  if (keys.empty()) return lines;
+  std::unordered_set<std::string> names;
+  for (const std::string& key : keys) names.insert(Fold(key));
+  const auto values = LookUp(src, enc, section, names);
+  for (const std::string& key : keys) {
+    auto it = values.find(Fold(key));
+    lines.push_back(key + '=' + (it == values.end() ? std::string() : it->second.value_or("")));
   }
-  return s.substr(0, i);
+  return lines;
 }
 
 std::string GetProfileString(const std::string& file, const std::string& section,
                              const std::string& key, const std::string& def) {
-  return StringFrom(OpenFile(file).get(), section, key, def);
+  const std::unique_ptr<ByteSource> src = OpenFile(file);
+  return src ? ProfileString(*src, section, key, def) : DefaultValue(def);
 }
 
 std::vector<std::string> GetProfileSection(const std::string& file, const std::string& section) {
-  return SectionFrom(OpenFile(file).get(), section);
-}
-
-std::string ProfileStringFromText(const std::string& text, const std::string& section,
-                                  const std::string& key, const std::string& def) {
-  TextSource src(text);
-  return StringFrom(&src, section, key, def);
-}
-
-std::vector<std::string> ProfileSectionFromText(const std::string& text,
-                                                const std::string& section) {
-  TextSource src(text);
-  return SectionFrom(&src, section);
+  const std::unique_ptr<ByteSource> src = OpenFile(file);
+  return src ? ProfileSection(*src, section) : std::vector<std::string>();
 }
 
 }  // namespace inst

@@ -29,13 +29,18 @@ std::string GetProfileString(const std::string& file, const std::string& section
 // listed is cut where the buffer ends and looked up as cut.
 std::vector<std::string> GetProfileSection(const std::string& file, const std::string& section);
 
-// The first n characters of a UTF-8 text (continuation bytes go with their letter).
-std::string Utf8Prefix(const std::string& s, std::size_t n);
+// Where a script's bytes come from: the file, or text already in memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to n next bytes into buf; 0 at the end.
+  virtual std::size_t Read(char* buf, std::size_t n) = 0;
+  virtual void Rewind() = 0;
+};
 
-// The same rules over text already in memory (for tests and the fuzz target).
-std::string ProfileStringFromText(const std::string& text, const std::string& section,
-                                  const std::string& key, const std::string& def);
-std::vector<std::string> ProfileSectionFromText(const std::string& text,
-                                                const std::string& section);
+// The same rules over any source of a script's bytes.
+std::string ProfileString(ByteSource& src, const std::string& section, const std::string& key,
+                          const std::string& def);
+std::vector<std::string> ProfileSection(ByteSource& src, const std::string& section);
 
 }  // namespace inst

@@ -1,6 +1,6 @@
 #include "Script.h"
 
-#include "Profile.h"
+#include "Utf.h"
 
 #ifndef KLOSS_MAKER_EMAIL
 #define KLOSS_MAKER_EMAIL "klossbana@example.org"

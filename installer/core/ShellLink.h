@@ -1,8 +1,7 @@
 #pragma once
-// Windows shell link (.lnk) files in the published binary layout: a writer for the
-// menu shortcut and a reader used to check what was written.
+// Windows shell link (.lnk) files in the published binary layout, written for the
+// menu shortcut.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,27 +21,6 @@ inline constexpr uint32_t kLinkIsUnicode = 0x80;
 std::vector<uint8_t> ShellLinkBytes(const std::string& target, const std::string& workingDir,
                                     const std::string& linkFolder,
                                     const std::string& iconLocation = std::string());
-
-struct ShellLinkInfo {
-  uint32_t HeaderSize = 0;
-  std::string Clsid;  // "00021401-0000-0000-C000-000000000046"
-  uint32_t LinkFlags = 0;
-  uint32_t FileAttributes = 0;
-  uint32_t FileSize = 0;
-  int32_t ShowCommand = 0;
-  std::string LocalBasePath;
-  std::string CommonPathSuffix;
-  uint32_t DriveType = 0;
-  std::string Name;
-  std::string RelativePath;
-  std::string WorkingDir;
-  std::string Arguments;
-  std::string IconLocation;
-  bool TerminalBlock = false;  // the four zero bytes after the strings
-};
-
-// Parses link bytes; nullopt when they are not a well-formed link.
-std::optional<ShellLinkInfo> ParseShellLink(const std::vector<uint8_t>& bytes);
 
 // The path of target relative to folder ("./x", "../a/x"), both absolute.
 std::string RelativePathFrom(const std::string& folder, const std::string& target);

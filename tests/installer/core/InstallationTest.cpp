@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Installation.h"
-#include "ShellLink.h"
+#include "ShellLinkReader.h"
 #include "TempDir.h"
 
 namespace {
@@ -64,9 +64,9 @@ struct Rig {
   std::string Desktop() const { return request.MenuDir + "/Klossbana.desktop"; }
 };
 
-std::optional<inst::ShellLinkInfo> ReadLink(const std::string& path) {
+std::optional<insttest::ShellLinkInfo> ReadLink(const std::string& path) {
   const std::string bytes = ReadFile(path);
-  return inst::ParseShellLink(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return insttest::ParseShellLink(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 TEST(Installation, AllGoodShowsNoBoxAndReplacesTheLink) {

@@ -9,8 +9,8 @@
 
 using inst::GetProfileSection;
 using inst::GetProfileString;
-using inst::ProfileSectionFromText;
-using inst::ProfileStringFromText;
+using insttest::ProfileSectionFromText;
+using insttest::ProfileStringFromText;
 using insttest::IsValidUtf8;
 using insttest::Utf16File;
 

@@ -9,7 +9,7 @@
 #include "Profile.h"
 #include "ProfileText.h"
 #include "Script.h"
-#include "ShellLink.h"
+#include "ShellLinkReader.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ void CheckValue(const std::string& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  CheckValue(inst::ProfileStringFromText(text, "Init", "Name", inst::kDefaultName));
-  CheckValue(inst::ProfileStringFromText(text, "ShortCut", "File", ""));
-  const std::vector<std::string> lines = inst::ProfileSectionFromText(text, "Files");
+  CheckValue(insttest::ProfileStringFromText(text, "Init", "Name", inst::kDefaultName));
+  CheckValue(insttest::ProfileStringFromText(text, "ShortCut", "File", ""));
+  const std::vector<std::string> lines = insttest::ProfileSectionFromText(text, "Files");
   // Every listed name takes at least one letter and its zero byte in the key buffer.
   if (lines.size() > inst::kKeyListBytes / 2) std::abort();
   for (std::string line : lines) {
@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   std::string raw = text;
   inst::SplitFilesEntry(raw, '|');
-  inst::ParseShellLink(std::vector<uint8_t>(data, data + size));
+  insttest::ParseShellLink(std::vector<uint8_t>(data, data + size));
   return 0;
 }

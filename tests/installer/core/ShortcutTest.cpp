@@ -7,7 +7,7 @@
 #include <string>
 
 #include "DesktopEntry.h"
-#include "ShellLink.h"
+#include "ShellLinkReader.h"
 #include "TempDir.h"
 
 namespace {
@@ -43,7 +43,7 @@ TEST(ShellLink, HeaderAndStringsReadBack) {
       inst::ShellLinkBytes("/home/u/.local/opt/Klossbana/klossbana", "/home/u/.local/opt/Klossbana/",
                            "/home/u/.local/share/applications/Klossbana");
   ASSERT_GE(bytes.size(), 76u);
-  const auto info = inst::ParseShellLink(bytes);
+  const auto info = insttest::ParseShellLink(bytes);
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->HeaderSize, 0x4Cu);
   EXPECT_EQ(info->Clsid, "00021401-0000-0000-C000-000000000046");
@@ -66,7 +66,7 @@ TEST(ShellLink, HeaderAndStringsReadBack) {
 }
 
 TEST(ShellLink, NonAsciiPathsAsUtf16AndUtf8) {
-  const auto info = inst::ParseShellLink(
+  const auto info = insttest::ParseShellLink(
       inst::ShellLinkBytes("/spel/Räksmörgås 🎮/spel", "/spel/Räksmörgås 🎮/", "/spel/Räksmörgås 🎮"));
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->LocalBasePath, "/spel/Räksmörgås 🎮/spel");
@@ -76,12 +76,12 @@ TEST(ShellLink, NonAsciiPathsAsUtf16AndUtf8) {
 
 // Optional strings are left out when empty (an empty string is one that link readers refuse).
 TEST(ShellLink, WorkingDirectoryAndIconOnlyWhenGiven) {
-  const auto plain = inst::ParseShellLink(inst::ShellLinkBytes("mailto:a@b.se", "", "/m"));
+  const auto plain = insttest::ParseShellLink(inst::ShellLinkBytes("mailto:a@b.se", "", "/m"));
   ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(plain->LinkFlags, inst::kLinkHasLinkInfo | inst::kLinkHasRelativePath | inst::kLinkIsUnicode);
   EXPECT_EQ(plain->WorkingDir, "");
   EXPECT_TRUE(plain->TerminalBlock);
-  const auto withIcon = inst::ParseShellLink(inst::ShellLinkBytes("/t/x", "/t/", "/m", "/t/ikon.png"));
+  const auto withIcon = insttest::ParseShellLink(inst::ShellLinkBytes("/t/x", "/t/", "/m", "/t/ikon.png"));
   ASSERT_TRUE(withIcon.has_value());
   EXPECT_TRUE(withIcon->LinkFlags & inst::kLinkHasIconLocation);
   EXPECT_EQ(withIcon->IconLocation, "/t/ikon.png");
@@ -101,14 +101,14 @@ TEST(ShellLink, ParserRefusesDamagedBytes) {
   const std::vector<uint8_t> good = inst::ShellLinkBytes("/t/x", "/t/", "/m");
   for (std::size_t cut = 0; cut + 4 < good.size(); ++cut) {
     std::vector<uint8_t> shorter(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
-    const auto info = inst::ParseShellLink(shorter);
+    const auto info = insttest::ParseShellLink(shorter);
     EXPECT_TRUE(!info || !info->TerminalBlock) << cut;
   }
   std::vector<uint8_t> bad = good;
   bad[76] = 0xFF;  // LinkInfo size past the end
   bad[77] = 0xFF;
-  EXPECT_FALSE(inst::ParseShellLink(bad).has_value());
-  EXPECT_FALSE(inst::ParseShellLink(AsBytes("not a link")).has_value());
+  EXPECT_FALSE(insttest::ParseShellLink(bad).has_value());
+  EXPECT_FALSE(insttest::ParseShellLink(AsBytes("not a link")).has_value());
 }
 
 TEST(ShellLink, LnkinfoReadsTargetAndWorkingDirectory) {

@@ -1,10 +1,16 @@
 #pragma once
-// Helpers for the script reader's tests and fuzz target: UTF-16LE file bytes and a
-// strict UTF-8 check of what the reader returns.
+// Helpers for the script reader's tests and fuzz target: the reader over text in
+// memory, UTF-16LE file bytes and a strict UTF-8 check of what the reader returns.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace insttest {
+
+// GetProfileString and GetProfileSection over the bytes of a script held in memory.
+std::string ProfileStringFromText(const std::string& text, const std::string& section,
+                                  const std::string& key, const std::string& def);
+std::vector<std::string> ProfileSectionFromText(const std::string& text, const std::string& section);
 
 // The bytes Notepad writes for "Unicode": the mark FF FE, then each unit low byte first.
 inline std::string Utf16File(const std::u16string& text) {
