@@ -78,7 +78,7 @@ std::vector<int16_t> ConvertWave(const WaveSamples& wave, int rate, int channels
     converted = static_cast<size_t>(cvt.len_cvt);
   }
   std::vector<int16_t> out(converted / sizeof(int16_t) / static_cast<size_t>(channels) * static_cast<size_t>(channels));
-  std::memcpy(out.data(), buffer.data(), out.size() * sizeof(int16_t));
+  if (!out.empty()) std::memcpy(out.data(), buffer.data(), out.size() * sizeof(int16_t));
   return out;
 }
 

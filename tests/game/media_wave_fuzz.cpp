@@ -12,20 +12,24 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
+  kloss::WaveInfo info;
   try {
-    const kloss::WaveInfo info = kloss::ReadWaveHeader(bytes);
+    info = kloss::ReadWaveHeader(bytes);
     if (info.DataOffset > size || info.DataSize > size - info.DataOffset || info.Channels == 0) std::abort();
   } catch (const kloss::WaveError&) {
     return 0;
   }
   try {
     const kloss::WaveSamples wave = kloss::DecodeWave(bytes);
-    if (wave.Channels <= 0 || wave.Rate <= 0 || wave.Bytes.size() > size) std::abort();
+    // SDL decodes the format the header checked, and no more frames than the file holds.
+    if (wave.Channels != info.Channels || wave.Rate != static_cast<int>(info.SampleRate)) std::abort();
     const size_t frameBytes = SDL_AUDIO_BITSIZE(wave.Format) / 8 * static_cast<size_t>(wave.Channels);
     if (frameBytes == 0 || wave.Bytes.size() % frameBytes != 0) std::abort();
+    const size_t frames = wave.Bytes.size() / frameBytes;
+    if (frames > size / (info.BitsPerSample / 8 * size_t{info.Channels})) std::abort();
     // A small limit keeps slow rates from resampling for long; the game's own limit is larger.
     const std::vector<int16_t> out = kloss::ConvertWave(wave, 22050, 2, size_t{1} << 20);
-    const double expected = static_cast<double>(wave.Bytes.size() / frameBytes) * 22050.0 / wave.Rate;
+    const double expected = static_cast<double>(frames) * 22050.0 / wave.Rate;
     if (out.size() % 2 != 0 || static_cast<double>(out.size() / 2) > expected + 64) std::abort();
   } catch (const kloss::WaveError&) {
   }

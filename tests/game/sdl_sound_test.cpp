@@ -169,6 +169,9 @@ TEST_F(SoundTest, BadWaveFilesGiveAClearErrorAndStayUnnamed) {
   auto oddGuid = kPcmGuid;
   oddGuid[15] = 0;
   WriteFile("odd-guid.wav", MakeWave({0xFFFE, 2, 22050, 16, 0, oddGuid}, samples));
+  // SDL would read such frames past the samples' end, into noise.
+  WriteFile("24-bit-bad-align.wav", MakeWave({1, 7, 11025, 24, 3}, samples));
+  WriteFile("16-bit-bad-align.wav", MakeWave({1, 2, 22050, 16, 1}, samples));
 
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"missing.wav", "Cannot open file missing.wav"},
@@ -184,6 +187,8 @@ TEST_F(SoundTest, BadWaveFilesGiveAClearErrorAndStayUnnamed) {
       {"12-bit.wav", "Wave file 12-bit.wav has an unsupported sample format"},
       {"float-64.wav", "Wave file float-64.wav has an unsupported sample format"},
       {"odd-guid.wav", "Wave file odd-guid.wav cannot be decoded: "},  // SDL's reason follows
+      {"24-bit-bad-align.wav", "Wave file 24-bit-bad-align.wav has an invalid format block"},
+      {"16-bit-bad-align.wav", "Wave file 16-bit-bad-align.wav has an invalid format block"},
   };
   SdlSound sound;
   for (const auto& [file, message] : cases) {
