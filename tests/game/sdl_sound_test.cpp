@@ -83,6 +83,14 @@ std::vector<int16_t> Square(size_t frames, int16_t amplitude) {
 
 const std::vector<uint8_t> kPcmGuid = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
 
+// Writes `bytes` as `file`, registers it as `effect` and opens the device.
+void OpenWithEffect(SdlSound& sound, const std::string& file, const std::vector<uint8_t>& bytes,
+                    const std::string& effect) {
+  WriteFile(file, bytes);
+  sound.AddSoundEffect(file, effect);
+  sound.InitializeSound();
+}
+
 void WaitUntilQuiet(const SdlSound& sound, const std::string& effect) {
   const uint32_t deadline = SDL_GetTicks() + 10000;
   while (sound.SoundingCopies(effect) != 0 && SDL_GetTicks() < deadline) SDL_Delay(10);
@@ -90,10 +98,9 @@ void WaitUntilQuiet(const SdlSound& sound, const std::string& effect) {
 }
 
 TEST_F(SoundTest, PlaysOfOneEffectOverlapOnCopies) {
-  WriteFile("one-second.wav", WaveBytes(1));  // long enough for every copy to still sound below
   SdlSound sound;
-  sound.AddSoundEffect("one-second.wav", "Brick");
-  sound.InitializeSound();
+  // Long enough for every copy to still sound below.
+  OpenWithEffect(sound, "one-second.wav", WaveBytes(1), "Brick");
   ASSERT_TRUE(sound.SoundInitialized());
   for (int i = 0; i < 5; ++i) sound.PlaySoundEffect("Brick", false);
   EXPECT_EQ(sound.CopyCount("Brick"), 5u);
@@ -107,10 +114,8 @@ TEST_F(SoundTest, PlaysOfOneEffectOverlapOnCopies) {
 }
 
 TEST_F(SoundTest, EffectsAreFoundByNameWithoutRegardToCase) {
-  WriteFile("BatHit.wav", WaveBytes(30));
   SdlSound sound;
-  sound.AddSoundEffect("BatHit.wav", "Bat");
-  sound.InitializeSound();
+  OpenWithEffect(sound, "BatHit.wav", WaveBytes(30), "Bat");
   sound.PlaySoundEffect("bat", false);
   sound.PlaySoundEffect("BAT", false);
   EXPECT_EQ(sound.CopyCount("Bat"), 2u);
@@ -135,10 +140,8 @@ TEST_F(SoundTest, EffectsRegisteredAfterTheDeviceOpensArePlayable) {
 }
 
 TEST_F(SoundTest, PlayingWithTheWaitFlagReturnsWhenTheCopyHasEnded) {
-  WriteFile("short.wav", WaveBytes(0.2));
   SdlSound sound;
-  sound.AddSoundEffect("short.wav", "Bat");
-  sound.InitializeSound();
+  OpenWithEffect(sound, "short.wav", WaveBytes(0.2), "Bat");
   sound.PlaySoundEffect("Bat", true);
   EXPECT_EQ(sound.SoundingCopies("Bat"), 0u);
 }
@@ -276,10 +279,9 @@ class DeviceCapture : public SdlTest {
 TEST_F(DeviceCapture, AMonoEffectAtHalfTheRateReachesAStereoDeviceWholeAndClean) {
   constexpr size_t kFrames = 5513;  // a quarter of a second at 22050 Hz
   constexpr int16_t kAmplitude = 8000;
-  WriteFile("square.wav", MakeWave({1, 1, 22050, 16}, Bytes16(Square(kFrames, kAmplitude))));
   SdlSound sound({44100, 2});
-  sound.AddSoundEffect("square.wav", kBrickSound);
-  sound.InitializeSound();
+  OpenWithEffect(sound, "square.wav", MakeWave({1, 1, 22050, 16}, Bytes16(Square(kFrames, kAmplitude))),
+                 kBrickSound);
   sound.PlaySoundEffect(kBrickSound, false);
   WaitUntilQuiet(sound, kBrickSound);
   sound.Close();
@@ -311,10 +313,8 @@ TEST_F(DeviceCapture, OverlappingCopiesAddUpAndClampAtFullScale) {
   for (const int16_t value : {int16_t{12000}, int16_t{-12000}}) {
     SCOPED_TRACE(value);
     std::filesystem::remove(capture_);
-    WriteFile("steady.wav", ConstantWave(value, 11025, 22050, 2));
     SdlSound sound;
-    sound.AddSoundEffect("steady.wav", kWallSound);
-    sound.InitializeSound();
+    OpenWithEffect(sound, "steady.wav", ConstantWave(value, 11025, 22050, 2), kWallSound);
     for (int i = 0; i < 3; ++i) sound.PlaySoundEffect(kWallSound, false);
     WaitUntilQuiet(sound, kWallSound);
     sound.Close();
@@ -328,10 +328,8 @@ TEST_F(DeviceCapture, OverlappingCopiesAddUpAndClampAtFullScale) {
 }
 
 TEST_F(DeviceCapture, EffectsPlayedWithoutTheFocusNeverReachTheDevice) {
-  WriteFile("steady.wav", ConstantWave(12000, 4410));
   SdlSound sound;
-  sound.AddSoundEffect("steady.wav", kBatSound);
-  sound.InitializeSound();
+  OpenWithEffect(sound, "steady.wav", ConstantWave(12000, 4410), kBatSound);
   sound.SetFocus(false);
   sound.PlaySoundEffect(kBatSound, false);
   sound.SetFocus(true);  // the copy started without the focus stays silent to its end
