@@ -7,45 +7,40 @@ namespace {
 
 using kloss::test::GameRig;
 
-const std::vector<std::string> kFullGrid(7, "999999999999999");
+// A full grid of nine-hit bricks (so it lasts the run), the ball at speed, the bat at the start column.
+struct FullGridRig : GameRig {
+  FullGridRig() {
+    SetGrid(std::vector<std::string>(kloss::kBrickRows, std::string(kloss::kBrickColumns, '9')));
+    form.BallSpeedX = 4;
+    form.BallSpeedY = 5;
+  }
+  bool Step(int32_t ballX, int32_t ballY) {
+    kloss::TForm1& f = form;
+    f.BallX = ballX;
+    f.BallY = ballY;
+    f.BallDirection = kloss::dirUp + kloss::dirRight;
+    return f.CollisionStep(f.BallSurface, media, f.BatTopEdge(), f.BallSpeedX, f.BallX, f.BallY, f.BallDirection);
+  }
+};
 
 // Ball below the grid: every brick is tested and none is struck, the longest scan.
 void BM_CollisionStepFullScan(benchmark::State& state) {
-  GameRig rig;
-  rig.SetGrid(kFullGrid);
-  kloss::TForm1& f = rig.form;
-  f.BallSpeedX = 4;
-  f.BallSpeedY = 5;
-  const kloss::Rect bat{275, 415, 365, 416};
-  for (auto _ : state) {
-    f.BallX = 320;
-    f.BallY = 300;
-    f.BallDirection = 5;
-    benchmark::DoNotOptimize(
-        f.CollisionStep(f.BallSurface, rig.media, bat, f.BallSpeedX, f.BallX, f.BallY, f.BallDirection));
-  }
+  FullGridRig rig;
+  for (auto _ : state) benchmark::DoNotOptimize(rig.Step(320, 300));
 }
 BENCHMARK(BM_CollisionStepFullScan);
 
-// Ball striking the last brick of the scan (nine hits each, so the grid lasts the run).
+// Ball striking the last brick of the scan.
 void BM_CollisionStepLastBrickHit(benchmark::State& state) {
-  GameRig rig;
-  rig.SetGrid(kFullGrid);
-  kloss::TForm1& f = rig.form;
-  f.BallSpeedX = 4;
-  f.BallSpeedY = 5;
-  const kloss::Rect bat{275, 415, 365, 416};
+  FullGridRig rig;
+  kloss::TBrick& last = rig.form.Bricks[kloss::kBrickRows - 1][kloss::kBrickColumns - 1];
   int64_t ticks = 0;
   for (auto _ : state) {
-    f.BallX = 595;
-    f.BallY = 160;
-    f.BallDirection = 5;
-    if (f.Bricks[6][14].Strength < 2) {
-      f.Bricks[6][14].Strength = 9;
-      f.BricksLeft = 105;
+    if (last.Strength < 2) {
+      last.Strength = 9;
+      rig.form.BricksLeft = rig.form.BrickCount;
     }
-    benchmark::DoNotOptimize(
-        f.CollisionStep(f.BallSurface, rig.media, bat, f.BallSpeedX, f.BallX, f.BallY, f.BallDirection));
+    benchmark::DoNotOptimize(rig.Step(595, 160));
     if (++ticks % 1024 == 0) rig.media.sounds.clear();
   }
 }

@@ -1,47 +1,30 @@
-// One full playing frame drawn into the back buffer: black fill, a full grid of 105 bricks,
-// ball, bat and status strip, and the counter line.
+// One full playing frame drawn into the back buffer by the game's own screen: black fill, a
+// full grid of 105 bricks, ball, bat and status strip, and the counter line.
 #include <benchmark/benchmark.h>
 
-#include <string>
+#include "../tests/game/GameRig.h"
 
-#include "media/BackBuffer.h"
-#include "media/Sprite.h"
-#include "media/SpriteBitmaps.h"
-#include "sdl/TextCanvas.h"
-
-namespace kloss {
 namespace {
 
+using kloss::test::GameRig;
+
 void BM_FullFrameIntoBackBuffer(benchmark::State& state) {
-  BackBuffer back;
-  TextCanvas canvas(back);
-  Sprite bat, ball, bottom, bricks[3];
-  bat.Load(TheBat());
-  ball.Load(Bollen());
-  bottom.Load(Bottom());
-  bricks[0].Load(StandardBrick());
-  bricks[1].Load(AndraBrick());
-  bricks[2].Load(TredjeBrick());
+  GameRig rig;
+  rig.PlayOnFullGrid();
+  kloss::TForm1& f = rig.form;
+  f.BatX = 345;
+  f.BallY = 300;
   int frame = 0;
   for (auto _ : state) {
-    back.Fill(0);
-    back.DrawSprite(300, 415, SpriteRect(&bat), &bat, true);
-    for (int r = 0; r < 7; ++r)
-      for (int c = 0; c < 15; ++c) back.DrawSprite(15 + 40 * c, 15 + 20 * r, SpriteRect(&bricks[0]), &bricks[(r + c) % 3], false);
-    back.DrawSprite(200 + frame % 200, 300, SpriteRect(&ball), &ball, true);
-    back.DrawSprite(0, 430, SpriteRect(&bottom), &bottom, false);
-    canvas.SetBrushStyle(BrushStyle::Clear);
-    canvas.SetFontName("Arial");
-    canvas.SetFontHeight(14);
-    canvas.SetFontColor(Rgb{0, 255, 0});
-    canvas.SetFontBold(true);
+    f.BallX = 200 + frame % 200;
     // The count changes now and then during play, as it does when a brick goes.
-    canvas.TextOut(18, 450, "Antal block kvar: " + std::to_string(105 - frame / 50 % 105));
-    benchmark::DoNotOptimize(back.Pixels());
-    ++frame;
+    f.BricksLeft = 105 - frame / 50 % 105;
+    rig.media.FillBackBuffer(0);
+    f.DrawPlayingScreen();
+    benchmark::DoNotOptimize(rig.media.back.Pixels());
+    if (++frame % 1024 == 0) rig.media.canvas.texts.clear();
   }
 }
 BENCHMARK(BM_FullFrameIntoBackBuffer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace kloss

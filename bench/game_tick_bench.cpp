@@ -10,11 +10,8 @@ using kloss::test::GameRig;
 
 void BM_FrameTickPlayingFullGrid(benchmark::State& state) {
   GameRig rig;
-  rig.media.DrawRealText();
-  rig.SetGrid({"123123123123123", "231231231231231", "312312312312312", "123123123123123", "231231231231231",
-               "312312312312312", "123123123123123"});
+  rig.PlayOnFullGrid();
   kloss::TForm1& f = rig.form;
-  f.GameState = kloss::gsPlaying;
   f.BallSpeedX = 4;
   f.BallSpeedY = 5;
   rig.media.pointer = {300, 400};

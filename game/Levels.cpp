@@ -1,10 +1,9 @@
-// Level set-up with its status screens and waits, the level list, and the brick drawing.
+// Level set-up with its waits, and the level list.
 #include <string>
 
 #include "LevelFile.h"
 #include "MainUnit.h"
 #include "SoundEffects.h"
-#include "media/Sprite.h"
 
 namespace kloss {
 
@@ -13,7 +12,6 @@ namespace {
 constexpr uint32_t kFirstScreenMs = 3000;
 constexpr uint32_t kSecondScreenMs = 1000;
 constexpr uint32_t kWaitSliceMs = 33;
-constexpr int kStatusTextHeight = 48;
 
 }  // namespace
 
@@ -70,18 +68,6 @@ void TForm1::FillBricks(const LevelCells& cells) {
   BricksLeft = BrickCount;
 }
 
-void TForm1::ShowStatusText(const std::string& text) {
-  if (!DD.DisplayReady()) return;
-  Canvas& canvas = DD.BackBufferCanvas();
-  canvas.SetBrushColor(Rgb{0, 0, 0});
-  canvas.SetBrushStyle(BrushStyle::Solid);
-  canvas.FillRect(Rect{0, 0, DD.DisplayWidth(), DD.DisplayHeight()});
-  SetTextStyle(canvas, kStatusTextHeight);
-  canvas.TextOut(20, 200, text);
-  DD.ReleaseCanvas();
-  DD.PresentFrame();
-}
-
 void TForm1::PumpingDelay(uint32_t milliseconds) {
   const uint32_t start = DD.GetTickCount();
   // Unsigned difference: correct across the wrap of the millisecond counter.
@@ -89,22 +75,6 @@ void TForm1::PumpingDelay(uint32_t milliseconds) {
     DD.Sleep(kWaitSliceMs);
     DD.ProcessMessages();
   } while (DD.GetTickCount() - start <= milliseconds);
-}
-
-void TForm1::DrawBricks(Media& display) {
-  const Rect source = SpriteRect(Brick1Surface);
-  for (const auto& row : Bricks) {
-    for (const auto& brick : row) {
-      const Sprite* sprite = nullptr;
-      switch (brick.Strength) {
-        case 1: sprite = Brick1Surface; break;
-        case 2: sprite = Brick2Surface; break;
-        case 3: sprite = Brick3Surface; break;
-        default: continue;  // empty, or hidden until hits bring it down to 3
-      }
-      display.DrawSprite(brick.X, brick.Y, source, sprite, false);
-    }
-  }
 }
 
 }  // namespace kloss

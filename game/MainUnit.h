@@ -36,9 +36,6 @@ constexpr int32_t kStartColumn = 320;  // BallX and BatX at start and before the
 constexpr int32_t kServeRow = 395;     // BallY then and after a loss; the ball's top edge while serving
 constexpr int32_t kBatRow = 415;       // the bat's top edge
 
-// The game's text: "Arial" bold in lime green on no background, `cellHeight` pixels high.
-void SetTextStyle(Canvas& canvas, int cellHeight);
-
 // Physics helpers that need no window state.
 uint8_t BounceDirection(uint8_t direction, uint8_t sides);
 void MoveBall(int32_t& BallX, int32_t& BallY, uint8_t direction, uint8_t stepX, uint8_t stepY);
@@ -91,8 +88,6 @@ class TForm1 : public WindowEvents {
   // Levels.
   void FindLevelFiles();
   void InitieraNyttSpel(const std::string& fileName);
-  void DrawBricks(Media& display);
-  void ShowStatusText(const std::string& text);
   void PumpingDelay(uint32_t milliseconds);
   // The one failure path of a set-up: error screen, wait, back to the menu.
   void LevelSetUpFailed();
@@ -102,13 +97,19 @@ class TForm1 : public WindowEvents {
   // Frame tick and input.
   // The pointer's x, kept half a bat from each edge: where the bat goes.
   int32_t PointerBatX();
+  // The bat's top edge at BatX, one pixel high: what the ball bounces off.
+  Rect BatTopEdge() const;
   void DXTimerTimer(int lagCount) override;
   void FormKeyPress(char& key) override;
   void DDMouseUp(MouseButton button, int x, int y) override;
-  // The screens a tick draws, one per game state.
+
+  // Screens (Screens.cpp): one per game state for the tick, the set-up's status screen, and the
+  // parts they share.
   void DrawMenuScreen();
   void DrawServingScreen();
   void DrawPlayingScreen();
+  void ShowStatusText(const std::string& text);
+  void DrawBricks(Media& display);
   void DrawBrickCounter();
 };
 

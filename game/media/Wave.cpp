@@ -30,7 +30,10 @@ void ReadFormat(const uint8_t* body, size_t size, WaveInfo& info) {
   const bool pcm = kind == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
   const bool floating = kind == kFloat && bits == 32;
   if (!pcm && !floating) throw WaveError("has an unsupported sample format");
-  if (info.Channels == 0 || info.Channels > 8 || info.SampleRate == 0 || info.SampleRate > 384000)
+  // A frame of another size than its samples would be read past its end (as noise) by SDL's loader.
+  const uint16_t blockAlign = U16(body + 12);
+  if (info.Channels == 0 || info.Channels > 8 || info.SampleRate == 0 || info.SampleRate > 384000 ||
+      blockAlign != info.Channels * (bits / 8))
     throw WaveError("has an invalid format block");
 }
 
@@ -47,10 +50,11 @@ WaveInfo ReadWaveHeader(std::span<const uint8_t> bytes) {
     const size_t size = U32(chunk + 4);
     const size_t body = at + 8;
     if (size > bytes.size() - body) throw WaveError("is truncated");
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+    // The first of each counts, as in SDL's loader, which decodes the samples.
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
       ReadFormat(bytes.data() + body, size, info);
       haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
+    } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
       info.DataOffset = body;
       info.DataSize = size;
       haveData = true;

@@ -1,11 +1,12 @@
 #include "sdl/SdlSound.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <strings.h>
 
@@ -13,9 +14,6 @@
 
 namespace kloss {
 namespace {
-
-// Large enough for any sane effect; keeps a stray huge file from filling memory.
-constexpr std::streamoff kMaxWaveBytes = 256 << 20;
 
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
   // A folder of that name cannot be read as a file; it counts as missing.
@@ -27,7 +25,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
   if (!in || size < 0) throw std::runtime_error("Cannot open file " + fileName);
-  if (size > kMaxWaveBytes) throw std::runtime_error("Wave file " + fileName + " is too large");
+  if (static_cast<uintmax_t>(size) > kMaxWaveBytes) throw std::runtime_error("Wave file " + fileName + " is too large");
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data()), size);
   if (in.gcount() != size) throw std::runtime_error("Cannot open file " + fileName);
@@ -36,41 +34,106 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
 
 }  // namespace
 
+WaveSamples DecodeWave(std::span<const uint8_t> file) {
+  ReadWaveHeader(file);  // our own checks first, for the messages players have always seen
+  SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+  if (source == nullptr) throw WaveError(std::string("cannot be read: ") + SDL_GetError());
+  SDL_AudioSpec spec{};
+  Uint8* samples = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &length) == nullptr)
+    throw WaveError(std::string("cannot be decoded: ") + SDL_GetError());
+  WaveSamples wave;
+  wave.Format = spec.format;
+  wave.Channels = spec.channels;
+  wave.Rate = spec.freq;
+  const size_t frame = SDL_AUDIO_BITSIZE(spec.format) / 8 * size_t{spec.channels};
+  wave.Bytes.assign(samples, samples + (frame ? length - length % frame : 0));
+  SDL_FreeWAV(samples);
+  return wave;
+}
+
+// SDL_AudioCVT rather than SDL_AudioStream: this SDL's stream drops the last few hundred frames
+// on a flush, a good part of a short effect.
+std::vector<int16_t> ConvertWave(const WaveSamples& wave, int rate, int channels, size_t maxBytes) {
+  const size_t frameIn = SDL_AUDIO_BITSIZE(wave.Format) / 8 * static_cast<size_t>(wave.Channels);
+  if (frameIn == 0 || wave.Rate <= 0 || rate <= 0 || channels <= 0) throw WaveError("has an invalid format block");
+  const uint64_t framesIn = wave.Bytes.size() / frameIn;
+  const uint64_t framesOut = framesIn * static_cast<uint64_t>(rate) / static_cast<uint64_t>(wave.Rate) + 1;
+  if (framesOut > maxBytes / (sizeof(int16_t) * static_cast<size_t>(channels))) throw WaveError("is too large");
+  SDL_AudioCVT cvt;
+  const int needed = SDL_BuildAudioCVT(&cvt, wave.Format, static_cast<Uint8>(wave.Channels), wave.Rate, AUDIO_S16SYS,
+                                       static_cast<Uint8>(channels), rate);
+  if (needed < 0) throw WaveError(std::string("cannot be converted: ") + SDL_GetError());
+  const size_t length = static_cast<size_t>(framesIn) * frameIn;
+  // SDL converts in place, in a buffer len_mult times the input, and counts bytes in an int.
+  if (length > static_cast<size_t>(std::numeric_limits<int>::max() / cvt.len_mult)) throw WaveError("is too large");
+  std::vector<uint8_t> buffer(length * static_cast<size_t>(cvt.len_mult));
+  std::copy_n(wave.Bytes.begin(), length, buffer.begin());
+  size_t converted = length;
+  if (needed > 0 && length > 0) {
+    cvt.buf = buffer.data();
+    cvt.len = static_cast<int>(length);
+    if (SDL_ConvertAudio(&cvt) != 0) throw WaveError(std::string("cannot be converted: ") + SDL_GetError());
+    converted = static_cast<size_t>(cvt.len_cvt);
+  }
+  std::vector<int16_t> out(converted / sizeof(int16_t) / static_cast<size_t>(channels) * static_cast<size_t>(channels));
+  if (!out.empty()) std::memcpy(out.data(), buffer.data(), out.size() * sizeof(int16_t));
+  return out;
+}
+
 SdlSound::~SdlSound() { Close(); }
 
 void SdlSound::AddSoundEffect(const std::string& fileName, const std::string& effectName) {
   effects_.emplace_back();
-  std::vector<uint8_t> wave = ReadWholeFile(fileName);
+  const std::vector<uint8_t> file = ReadWholeFile(fileName);
+  WaveSamples wave;
   try {
-    ReadWaveHeader(wave);
+    wave = DecodeWave(file);
   } catch (const WaveError& e) {
     throw std::runtime_error("Wave file " + fileName + " " + e.what());
   }
   Effect& effect = effects_.back();
   effect.Wave = std::move(wave);
   effect.Name = effectName;
+  effect.FileName = fileName;
   if (open_) MakeReady(effect);
 }
 
 void SdlSound::MakeReady(Effect& effect) {
-  if (effect.Wave.empty() || effect.Master != nullptr) return;
-  SDL_RWops* source = SDL_RWFromConstMem(effect.Wave.data(), static_cast<int>(effect.Wave.size()));
-  effect.Master = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
-  if (effect.Master == nullptr) throw std::runtime_error("Wave " + effect.Name + ": " + Mix_GetError());
+  if (effect.Name.empty() || effect.Ready) return;
+  try {
+    effect.Master = ConvertWave(effect.Wave, rate_, channels_);
+  } catch (const WaveError& e) {
+    throw std::runtime_error("Wave file " + effect.FileName + " " + e.what());
+  }
+  effect.Ready = true;
 }
 
 void SdlSound::InitializeSound() {
   Close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(SDL_GetError());
-  // The effects are 22.05 kHz; mixing at that rate halves the work of the mixer thread.
-  // Small buffers keep them in step with the picture.
-  if (Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 512) != 0) {
-    const std::string message = Mix_GetError();
+  SDL_AudioSpec want{};
+  want.freq = wanted_.Rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = static_cast<Uint8>(wanted_.Channels);
+  want.samples = 512;  // small buffers keep the effects in step with the picture
+  want.callback = &SdlSound::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // The effects are converted to whatever rate and channels the device prefers, once, at load.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (device_ == 0) {
+    const std::string message = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     throw std::runtime_error(message);
   }
-  channels_ = Mix_AllocateChannels(0);
+  rate_ = have.freq;
+  channels_ = have.channels;
+  sum_.assign(std::max<size_t>(size_t{have.samples} * have.channels, 256), 0);
   open_ = true;
+  SDL_PauseAudioDevice(device_, 0);
   std::string firstError;
   for (Effect& effect : effects_) {
     try {
@@ -80,6 +143,32 @@ void SdlSound::InitializeSound() {
     }
   }
   if (!firstError.empty()) throw std::runtime_error(firstError);
+}
+
+void SdlSound::Callback(void* self, uint8_t* stream, int bytes) {
+  static_cast<SdlSound*>(self)->Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t));
+}
+
+// Runs on SDL's audio thread with the device locked. Every copy moves on whether heard or not,
+// so a muted copy ends when it would have; sums are clamped, never wrapped.
+void SdlSound::Mix(int16_t* out, size_t samples) {
+  while (samples > 0) {
+    const size_t n = std::min(samples, sum_.size());
+    std::fill_n(sum_.begin(), n, 0);
+    for (Voice& voice : voices_) {
+      if (!voice.Playing) continue;
+      const size_t take = std::min(n, voice.Length - voice.Position);
+      if (focused_ && !voice.StartedUnfocused)
+        for (size_t i = 0; i < take; ++i) sum_[i] += voice.Samples[voice.Position + i];
+      voice.Position += take;
+      voice.Playing = voice.Position < voice.Length;
+    }
+    for (size_t i = 0; i < n; ++i)
+      out[i] = static_cast<int16_t>(std::clamp<int32_t>(sum_[i], std::numeric_limits<int16_t>::min(),
+                                                        std::numeric_limits<int16_t>::max()));
+    out += n;
+    samples -= n;
+  }
 }
 
 SdlSound::Effect* SdlSound::Find(const std::string& effectName) {
@@ -96,38 +185,37 @@ void SdlSound::PlaySoundEffect(const std::string& effectName, bool wait) {
   if (!open_) return;
   Effect* effect = Find(effectName);
   if (effect == nullptr) throw std::runtime_error("Wave '" + effectName + "' not found");
-  if (effect->Master == nullptr) return;
-  int channel = -1;
-  for (int copy : effect->Copies)
-    if (Mix_Playing(copy) == 0) {
-      channel = copy;
+  if (!effect->Ready) return;
+  SDL_LockAudioDevice(device_);
+  size_t copy = voices_.size();
+  for (size_t index : effect->Copies)
+    if (!voices_[index].Playing) {
+      copy = index;
       break;
     }
-  if (channel < 0) {
-    channel = channels_;
-    channels_ = Mix_AllocateChannels(channels_ + 1);
-    if (channel >= channels_) return;  // the mixer could not grow; skip this play
-    effect->Copies.push_back(channel);
+  if (copy == voices_.size()) {
+    voices_.emplace_back();
+    effect->Copies.push_back(copy);
   }
-  if (startedUnfocused_.size() < static_cast<size_t>(channels_)) startedUnfocused_.resize(static_cast<size_t>(channels_));
-  Mix_HaltChannel(channel);
-  startedUnfocused_[static_cast<size_t>(channel)] = !focused_;
-  Mix_Volume(channel, focused_ ? MIX_MAX_VOLUME : 0);
-  Mix_SetPanning(channel, 255, 255);
-  if (Mix_PlayChannel(channel, effect->Master, 0) < 0) return;
-  while (wait && Mix_Playing(channel) != 0) SDL_Delay(10);
+  voices_[copy] = Voice{effect->Master.data(), effect->Master.size(), 0, true, !focused_};
+  SDL_UnlockAudioDevice(device_);
+  auto sounding = [&] {
+    SDL_LockAudioDevice(device_);
+    const bool playing = voices_[copy].Playing;
+    SDL_UnlockAudioDevice(device_);
+    return playing;
+  };
+  while (wait && sounding()) SDL_Delay(10);
 }
 
 void SdlSound::SetFocus(bool focused) {
-  focused_ = focused;
-  if (!open_) return;
-  if (!focused) {
-    Mix_Volume(-1, 0);
+  if (!open_) {
+    focused_ = focused;
     return;
   }
-  for (int channel = 0; channel < channels_; ++channel)
-    if (static_cast<size_t>(channel) >= startedUnfocused_.size() || !startedUnfocused_[static_cast<size_t>(channel)])
-      Mix_Volume(channel, MIX_MAX_VOLUME);
+  SDL_LockAudioDevice(device_);
+  focused_ = focused;
+  SDL_UnlockAudioDevice(device_);
 }
 
 size_t SdlSound::CopyCount(const std::string& effectName) const {
@@ -135,35 +223,40 @@ size_t SdlSound::CopyCount(const std::string& effectName) const {
   return effect ? effect->Copies.size() : 0;
 }
 
-size_t SdlSound::SoundingCopies(const std::string& effectName) const {
+template <typename Count>
+size_t SdlSound::CountCopies(const std::string& effectName, Count count) const {
   const Effect* effect = Find(effectName);
+  if (effect == nullptr || !open_) return 0;
   size_t n = 0;
-  if (effect && open_)
-    for (int copy : effect->Copies) n += Mix_Playing(copy) != 0;
+  SDL_LockAudioDevice(device_);
+  for (size_t index : effect->Copies) n += count(voices_[index]);
+  SDL_UnlockAudioDevice(device_);
   return n;
 }
 
+size_t SdlSound::SoundingCopies(const std::string& effectName) const {
+  return CountCopies(effectName, [](const Voice& voice) { return voice.Playing; });
+}
+
 size_t SdlSound::AudibleCopies(const std::string& effectName) const {
-  const Effect* effect = Find(effectName);
-  size_t n = 0;
-  if (effect && open_)
-    for (int copy : effect->Copies) n += Mix_Playing(copy) != 0 && Mix_Paused(copy) == 0 && Mix_Volume(copy, -1) > 0;
-  return n;
+  return CountCopies(effectName,
+                     [this](const Voice& voice) { return voice.Playing && focused_ && !voice.StartedUnfocused; });
 }
 
 void SdlSound::Close() {
   if (!open_) return;
-  Mix_HaltChannel(-1);
+  SDL_CloseAudioDevice(device_);  // the callback has stopped once this returns
+  device_ = 0;
+  voices_.clear();
   for (Effect& effect : effects_) {
-    Mix_FreeChunk(effect.Master);
-    effect.Master = nullptr;
+    effect.Master.clear();
+    effect.Master.shrink_to_fit();
+    effect.Ready = false;
     effect.Copies.clear();
   }
-  Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   open_ = false;
-  channels_ = 0;
-  startedUnfocused_.clear();
+  rate_ = channels_ = 0;
 }
 
 }  // namespace kloss

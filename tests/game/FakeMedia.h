@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,20 @@ struct TextCall {
   bool Bold;
   Rgb Colour;
   BrushStyle Style;
+  bool operator==(const TextCall&) const = default;
 };
+
+// A text written in the game's look: "Arial" bold, lime green, on no background.
+inline TextCall GameText(int x, int y, std::string text, int height) {
+  return {x, y, std::move(text), "Arial", height, true, Rgb{0, 255, 0}, BrushStyle::Clear};
+}
+
+// For test failure messages.
+inline void PrintTo(const TextCall& t, std::ostream* out) {
+  *out << "(" << t.X << ", " << t.Y << ") \"" << t.Text << "\" " << t.Face << " " << t.Height
+       << (t.Bold ? " bold" : "") << " rgb(" << int{t.Colour.R} << "," << int{t.Colour.G} << "," << int{t.Colour.B}
+       << ") " << (t.Style == BrushStyle::Clear ? "clear" : "solid");
+}
 
 class FakeCanvas : public Canvas {
  public:

@@ -60,6 +60,14 @@ struct GameRig {
     form.BricksLeft = form.BrickCount;
   }
 
+  // In play on a full grid showing all three brick looks, with real text: the heaviest frame.
+  void PlayOnFullGrid() {
+    media.DrawRealText();
+    SetGrid({"123123123123123", "231231231231231", "312312312312312", "123123123123123", "231231231231231",
+             "312312312312312", "123123123123123"});
+    form.GameState = gsPlaying;
+  }
+
   // The grid's strengths as 7 lines of digits (values above 9 shown as '+').
   std::vector<std::string> Strengths() const {
     std::vector<std::string> rows;

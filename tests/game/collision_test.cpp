@@ -331,15 +331,14 @@ Replay RunReplay(int ticks) {
   f.BallDirection = 9;
   Replay replay;
   for (int t = 0; t < ticks; ++t) {
-    // The bat chases the ball with a wandering lag, so every zone of it gets hit.
-    int32_t batX = f.BallX + ((t * 7) % 131) - 65;
-    if (batX < 45) batX = 45;
-    if (batX > 595) batX = 595;
-    const Rect bat{batX - 45, 415, batX + 45, 416};
-    if (!f.CollisionStep(f.BallSurface, rig.media, bat, f.BallSpeedX, f.BallX, f.BallY, f.BallDirection)) {
+    // The pointer, and so the bat, chases the ball with a wandering lag, so every zone of it gets hit.
+    rig.media.pointer.X = f.BallX + ((t * 7) % 131) - 65;
+    f.BatX = f.PointerBatX();
+    if (!f.CollisionStep(f.BallSurface, rig.media, f.BatTopEdge(), f.BallSpeedX, f.BallX, f.BallY,
+                         f.BallDirection)) {
       ++replay.losses;
       f.BallY = 395;
-      f.BallX = batX;
+      f.BallX = f.BatX;
       f.BallSpeedX = 4;
       f.BallDirection = (t & 1) ? 9 : 5;
     }

@@ -198,18 +198,11 @@ TEST_F(FrameTest, MenuWithThreeLevels) {
   rig.media.pointer = {10, 240};
   Tick();
   EXPECT_EQ(rig.form.BatX, 45);  // the bat follows the mouse in the menu too
-  EXPECT_EQ(rig.Texts(), (Strings{"1. Starta ifrån bana 1  (Antal banor: 3)", "2. Generera en slumpad bana & spela",
-                                  "9. Avsluta"}));
-  for (const TextCall& t : rig.media.canvas.texts) {
-    EXPECT_EQ(t.X, 10);
-    EXPECT_EQ(t.Face, "Arial");
-    EXPECT_EQ(t.Height, 14);
-    EXPECT_TRUE(t.Bold);
-    EXPECT_EQ(t.Colour, (Rgb{0, 255, 0}));
-    EXPECT_EQ(t.Style, BrushStyle::Clear);
-  }
-  EXPECT_EQ(rig.media.canvas.texts[1].Y, 70);
-  EXPECT_EQ(rig.media.canvas.texts[2].Y, 100);
+  EXPECT_EQ(rig.media.canvas.texts, (std::vector<TextCall>{
+                                        GameText(10, 50, "1. Starta ifrån bana 1  (Antal banor: 3)", 14),
+                                        GameText(10, 70, "2. Generera en slumpad bana & spela", 14),
+                                        GameText(10, 100, "9. Avsluta", 14),
+                                    }));
   EXPECT_EQ(rig.media.presents, 1);
   EXPECT_TRUE(rig.media.errors.empty());
   // Logo centred at (199, 116), opaque.

@@ -254,15 +254,7 @@ TEST_F(LevelSetUp, StatusScreenLooksAsItShould) {
   ASSERT_EQ(c.fills.size(), 1u);
   EXPECT_EQ(c.fills[0], (Rect{0, 0, 640, 480}));
   EXPECT_EQ(c.brush, (Rgb{0, 0, 0}));
-  ASSERT_EQ(c.texts.size(), 1u);
-  const TextCall& t = c.texts[0];
-  EXPECT_EQ(t.X, 20);
-  EXPECT_EQ(t.Y, 200);
-  EXPECT_EQ(t.Face, "Arial");
-  EXPECT_EQ(t.Height, 48);
-  EXPECT_TRUE(t.Bold);
-  EXPECT_EQ(t.Colour, (Rgb{0, 255, 0}));
-  EXPECT_EQ(t.Style, BrushStyle::Clear);
+  EXPECT_EQ(c.texts, std::vector<TextCall>{GameText(20, 200, "Fel vid laddning!", 48)});
   EXPECT_EQ(rig.media.releases, 1);
   EXPECT_EQ(rig.media.presents, 1);
 }

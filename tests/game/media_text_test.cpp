@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Screens.h"
 #include "media/BackBuffer.h"
 #include "media/Sprite.h"
 #include "sdl/TextCanvas.h"
@@ -41,21 +42,13 @@ Touched Scan(const BackBuffer& back, Rect cell) {
   return t;
 }
 
-void GameTextStyle(Canvas& canvas, int height) {
-  canvas.SetBrushStyle(BrushStyle::Clear);
-  canvas.SetFontName("Arial");
-  canvas.SetFontHeight(height);
-  canvas.SetFontColor(Rgb{0, 255, 0});
-  canvas.SetFontBold(true);
-}
-
 TEST(TextCanvas, DrawsGreenTextInsideItsCellWithoutABox) {
   for (int height : {14, 48}) {
     BackBuffer back;
     back.Fill(kBackground);
     std::vector<std::string> errors;
     TextCanvas canvas(back, [&](const std::string& m) { errors.push_back(m); });
-    GameTextStyle(canvas, height);
+    SetTextStyle(canvas, height);
     // Capitals with a ring reach the top of the cell; g, j and y reach into the descent.
     canvas.TextOut(18, 200, "Åjgy Laddar nivå 1");
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
@@ -74,7 +67,7 @@ TEST(TextCanvas, SolidBrushBoxesTheTextAndFillsRectangles) {
   BackBuffer back;
   back.Fill(kBackground);
   TextCanvas canvas(back);
-  GameTextStyle(canvas, 14);
+  SetTextStyle(canvas, 14);
   canvas.SetBrushStyle(BrushStyle::Solid);
   canvas.SetBrushColor(Rgb{0, 0, 255});
   canvas.TextOut(10, 10, "Hej");
@@ -97,7 +90,7 @@ TEST(TextCanvas, TextPartlyOutsideTheBufferIsClipped) {
   BackBuffer back;
   back.Fill(kBackground);
   TextCanvas canvas(back);
-  GameTextStyle(canvas, 48);
+  SetTextStyle(canvas, 48);
   for (Point p : {Point{-30, -20}, Point{600, 460}, Point{5000, 5000}, Point{-5000, 10}}) canvas.TextOut(p.X, p.Y, "WWWW");
   EXPECT_GT(Scan(back, Rect{}).green, 0);
 }
@@ -108,7 +101,7 @@ TEST(TextCanvas, MissingFontIsReportedOnceAndNothingIsDrawn) {
   std::vector<std::string> errors;
   TextCanvas canvas(back, [&](const std::string& m) { errors.push_back(m); },
                     [](const std::string&, bool) { return std::string(); });
-  GameTextStyle(canvas, 14);
+  SetTextStyle(canvas, 14);
   canvas.TextOut(10, 10, "Antal block kvar: 3");
   canvas.TextOut(10, 10, "Antal block kvar: 2");
   ASSERT_EQ(errors.size(), 1u);

@@ -1,7 +1,12 @@
-// Sound effects on SDL2_mixer with the dummy audio driver: registration, failures, lookup and
-// overlapping plays.
-#include <SDL_mixer.h>
+// Sound effects on SDL's audio: registration, failures, lookup, overlapping plays, the focus
+// rule, and what the mixing callback hands the device (captured by SDL's disk driver).
+#include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 
 #include "sdl_support.h"
@@ -10,30 +15,107 @@
 namespace kloss::test {
 namespace {
 
+using ::testing::StartsWith;
 using SoundTest = SdlTest;
 
-TEST_F(SoundTest, PlaysOfOneEffectOverlapOnCopies) {
-  WriteFile("long.wav", WaveBytes(30));  // far longer than the test, so every copy still sounds
-  SdlSound sound;
-  sound.AddSoundEffect("long.wav", "Brick");
+// The "fmt " chunk's fields; a sub-format GUID makes it the 40-byte extensible kind.
+struct WaveFormat {
+  WaveFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint16_t blockAlign = 0,
+             std::vector<uint8_t> subFormat = {})
+      : Tag(tag), Channels(channels), Rate(rate), Bits(bits), BlockAlign(blockAlign), SubFormat(std::move(subFormat)) {}
+  uint16_t Tag, Channels;
+  uint32_t Rate;
+  uint16_t Bits;
+  uint16_t BlockAlign;  // 0: channels x bytes per sample
+  std::vector<uint8_t> SubFormat;
+};
+
+std::vector<uint8_t> MakeWave(const WaveFormat& f, const std::vector<uint8_t>& data) {
+  std::string b;  // built as text: GCC 12 warns wrongly about inserts into an empty byte vector
+  auto text = [&](const char* s) { b.append(s, 4); };
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i))); };
+  auto u16 = [&](uint16_t v) { b.push_back(static_cast<char>(v)); b.push_back(static_cast<char>(v >> 8)); };
+  const uint16_t align = f.BlockAlign ? f.BlockAlign : static_cast<uint16_t>(f.Channels * ((f.Bits + 7) / 8));
+  const uint32_t fmtSize = f.SubFormat.empty() ? 16 : 40;
+  text("RIFF");
+  u32(static_cast<uint32_t>(4 + 8 + fmtSize + 8 + data.size()));
+  text("WAVE");
+  text("fmt ");
+  u32(fmtSize);
+  u16(f.Tag);
+  u16(f.Channels);
+  u32(f.Rate);
+  u32(f.Rate * align);
+  u16(align);
+  u16(f.Bits);
+  if (!f.SubFormat.empty()) {
+    u16(22);
+    u16(f.Bits);
+    u32(0);
+    b.append(f.SubFormat.begin(), f.SubFormat.end());
+  }
+  text("data");
+  u32(static_cast<uint32_t>(data.size()));
+  b.append(data.begin(), data.end());
+  return std::vector<uint8_t>(b.begin(), b.end());
+}
+
+std::vector<uint8_t> Bytes16(const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> b;
+  for (int16_t s : samples) {
+    b.push_back(static_cast<uint8_t>(s));
+    b.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+  }
+  return b;
+}
+
+// A 16-bit wave holding `frames` frames of one value on every channel.
+std::vector<uint8_t> ConstantWave(int16_t value, size_t frames, uint32_t rate = 22050, uint16_t channels = 1) {
+  return MakeWave({1, channels, rate, 16}, Bytes16(std::vector<int16_t>(frames * channels, value)));
+}
+
+// A square wave of +-amplitude with a period of 50 frames.
+std::vector<int16_t> Square(size_t frames, int16_t amplitude) {
+  std::vector<int16_t> s(frames);
+  for (size_t i = 0; i < frames; ++i) s[i] = (i / 25) % 2 ? static_cast<int16_t>(-amplitude) : amplitude;
+  return s;
+}
+
+const std::vector<uint8_t> kPcmGuid = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+
+// Writes `bytes` as `file`, registers it as `effect` and opens the device.
+void OpenWithEffect(SdlSound& sound, const std::string& file, const std::vector<uint8_t>& bytes,
+                    const std::string& effect) {
+  WriteFile(file, bytes);
+  sound.AddSoundEffect(file, effect);
   sound.InitializeSound();
+}
+
+void WaitUntilQuiet(const SdlSound& sound, const std::string& effect) {
+  const uint32_t deadline = SDL_GetTicks() + 10000;
+  while (sound.SoundingCopies(effect) != 0 && SDL_GetTicks() < deadline) SDL_Delay(10);
+  ASSERT_EQ(sound.SoundingCopies(effect), 0u) << effect << " never ended";
+}
+
+TEST_F(SoundTest, PlaysOfOneEffectOverlapOnCopies) {
+  SdlSound sound;
+  // Long enough for every copy to still sound below.
+  OpenWithEffect(sound, "one-second.wav", WaveBytes(1), "Brick");
   ASSERT_TRUE(sound.SoundInitialized());
   for (int i = 0; i < 5; ++i) sound.PlaySoundEffect("Brick", false);
   EXPECT_EQ(sound.CopyCount("Brick"), 5u);
   EXPECT_EQ(sound.SoundingCopies("Brick"), 5u) << "no play cut another off";
 
   // A copy that has gone quiet is used again instead of a new one.
-  Mix_HaltChannel(-1);
+  WaitUntilQuiet(sound, "Brick");
   sound.PlaySoundEffect("Brick", false);
   EXPECT_EQ(sound.CopyCount("Brick"), 5u);
   EXPECT_EQ(sound.SoundingCopies("Brick"), 1u);
 }
 
 TEST_F(SoundTest, EffectsAreFoundByNameWithoutRegardToCase) {
-  WriteFile("BatHit.wav", WaveBytes(30));
   SdlSound sound;
-  sound.AddSoundEffect("BatHit.wav", "Bat");
-  sound.InitializeSound();
+  OpenWithEffect(sound, "BatHit.wav", WaveBytes(30), "Bat");
   sound.PlaySoundEffect("bat", false);
   sound.PlaySoundEffect("BAT", false);
   EXPECT_EQ(sound.CopyCount("Bat"), 2u);
@@ -57,6 +139,15 @@ TEST_F(SoundTest, EffectsRegisteredAfterTheDeviceOpensArePlayable) {
   EXPECT_NO_THROW(sound.PlaySoundEffect("NoSuchEffect", false));
 }
 
+TEST_F(SoundTest, PlayingWithTheWaitFlagReturnsWhenTheCopyHasEnded) {
+  SdlSound sound;
+  OpenWithEffect(sound, "short.wav", WaveBytes(0.2), "Bat");
+  sound.PlaySoundEffect("Bat", true);
+  EXPECT_EQ(sound.SoundingCopies("Bat"), 0u);
+}
+
+// Every bad file gives its box at registration and leaves the effect unnamed, so the start-up
+// ends there and the game stays silent.
 TEST_F(SoundTest, BadWaveFilesGiveAClearErrorAndStayUnnamed) {
   auto wave = WaveBytes(0.5);
   auto truncated = wave;
@@ -71,6 +162,20 @@ TEST_F(SoundTest, BadWaveFilesGiveAClearErrorAndStayUnnamed) {
   WriteFile("nodata.wav", noData);
   WriteFile("adpcm.wav", adpcm);
   std::ofstream("empty.wav").flush();
+  const auto samples = Bytes16(Square(2000, 8000));
+  WriteFile("zero-hertz.wav", MakeWave({1, 1, 0, 16}, samples));
+  WriteFile("nine-channels.wav", MakeWave({1, 9, 22050, 16}, samples));
+  WriteFile("alaw.wav", MakeWave({6, 1, 22050, 8}, samples));
+  WriteFile("12-bit.wav", MakeWave({1, 1, 22050, 12}, samples));
+  WriteFile("float-64.wav", MakeWave({3, 1, 22050, 64}, samples));
+  // Passes our header check (PCM, by the GUID's first bytes) but not SDL's.
+  auto oddGuid = kPcmGuid;
+  oddGuid[15] = 0;
+  WriteFile("odd-guid.wav", MakeWave({0xFFFE, 2, 22050, 16, 0, oddGuid}, samples));
+  // SDL would read such frames past the samples' end, into noise.
+  WriteFile("24-bit-bad-align.wav", MakeWave({1, 7, 11025, 24, 3}, samples));
+  WriteFile("16-bit-bad-align.wav", MakeWave({1, 2, 22050, 16, 1}, samples));
+
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"missing.wav", "Cannot open file missing.wav"},
       {"folder.wav", "Cannot open file folder.wav"},
@@ -79,6 +184,14 @@ TEST_F(SoundTest, BadWaveFilesGiveAClearErrorAndStayUnnamed) {
       {"truncated.wav", "Wave file truncated.wav is truncated"},
       {"nodata.wav", "Wave file nodata.wav has no sample data"},
       {"adpcm.wav", "Wave file adpcm.wav has an unsupported sample format"},
+      {"zero-hertz.wav", "Wave file zero-hertz.wav has an invalid format block"},
+      {"nine-channels.wav", "Wave file nine-channels.wav has an invalid format block"},
+      {"alaw.wav", "Wave file alaw.wav has an unsupported sample format"},
+      {"12-bit.wav", "Wave file 12-bit.wav has an unsupported sample format"},
+      {"float-64.wav", "Wave file float-64.wav has an unsupported sample format"},
+      {"odd-guid.wav", "Wave file odd-guid.wav cannot be decoded: "},  // SDL's reason follows
+      {"24-bit-bad-align.wav", "Wave file 24-bit-bad-align.wav has an invalid format block"},
+      {"16-bit-bad-align.wav", "Wave file 16-bit-bad-align.wav has an invalid format block"},
   };
   SdlSound sound;
   for (const auto& [file, message] : cases) {
@@ -86,13 +199,145 @@ TEST_F(SoundTest, BadWaveFilesGiveAClearErrorAndStayUnnamed) {
       sound.AddSoundEffect(file, "Wall");
       ADD_FAILURE() << file << " was accepted";
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), message);
+      if (message.ends_with(": "))
+        EXPECT_THAT(e.what(), StartsWith(message));
+      else
+        EXPECT_EQ(e.what(), message);
     }
   }
   ASSERT_EQ(sound.EffectCount(), cases.size()) << "a failed effect stays in the list";
   for (size_t i = 0; i < sound.EffectCount(); ++i) EXPECT_EQ(sound.EffectName(i), "");
   sound.InitializeSound();
   EXPECT_THROW(sound.PlaySoundEffect("Wall", false), std::runtime_error) << "no effect carries the name";
+}
+
+// Formats the game's files do not use but SDL reads play as the same sound, not as noise.
+TEST(SoundConversion, UncommonSampleFormatsBecomeTheSameSixteenBitSound) {
+  struct Case {
+    const char* label;
+    WaveFormat format;
+    std::vector<uint8_t> frame;  // repeated 1000 times
+    int16_t expected;            // each channel of each converted frame
+    int tolerance;
+  };
+  const std::vector<Case> cases = {
+      {"8-bit unsigned", {1, 1, 22050, 8}, {0xC0}, 0x4000, 0},
+      {"24-bit", {1, 1, 22050, 24}, {0x56, 0x34, 0x12}, 0x1234, 0},
+      {"32-bit", {1, 1, 22050, 32}, {0x78, 0x56, 0x34, 0x12}, 0x1234, 0},
+      {"32-bit float", {3, 1, 22050, 32}, {0, 0, 0, 0x3F}, 16384, 1},  // 0.5
+      {"extensible 16-bit stereo", {0xFFFE, 2, 22050, 16, 0, kPcmGuid}, {0x10, 0x27, 0x10, 0x27}, 10000, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 1000; ++i) data.insert(data.end(), c.frame.begin(), c.frame.end());
+    const WaveSamples wave = DecodeWave(MakeWave(c.format, data));
+    const std::vector<int16_t> out = ConvertWave(wave, 22050, 2);
+    ASSERT_EQ(out.size(), 2000u) << c.label;
+    for (int16_t s : out) ASSERT_NEAR(s, c.expected, c.tolerance) << c.label;
+  }
+
+  // Eight channels fold down to two, evenly: one steady value, no noise.
+  const WaveSamples eight = DecodeWave(ConstantWave(4000, 1000, 22050, 8));
+  const std::vector<int16_t> out = ConvertWave(eight, 22050, 2);
+  ASSERT_EQ(out.size(), 2000u);
+  EXPECT_GT(out[0], 0);
+  EXPECT_EQ(std::set<int16_t>(out.begin(), out.end()).size(), 1u) << "one steady value";
+
+  // A conversion that would grow past its limit is refused instead of filling memory.
+  const WaveSamples slow = DecodeWave(ConstantWave(1, 1000, 1));
+  EXPECT_THROW(ConvertWave(slow, 44100, 2, 1 << 20), WaveError);
+}
+
+// SDL's disk driver writes everything the device is handed to a file: the test hears what a
+// player would.
+class DeviceCapture : public SdlTest {
+ protected:
+  void SetUp() override {
+    SdlTest::SetUp();
+    bool haveDisk = false;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) haveDisk |= std::string(SDL_GetAudioDriver(i)) == "disk";
+    if (!haveDisk) GTEST_SKIP() << "SDL has no disk audio driver here";
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+    capture_ = folder_ / "device.raw";
+    setenv("SDL_DISKAUDIOFILE", capture_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("SDL_DISKAUDIOFILE");
+    SdlTest::TearDown();
+  }
+  // What reached the device, as 16-bit samples (read after the device is closed).
+  std::vector<int16_t> Captured() const {
+    std::ifstream in(capture_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+  std::filesystem::path capture_;
+};
+
+TEST_F(DeviceCapture, AMonoEffectAtHalfTheRateReachesAStereoDeviceWholeAndClean) {
+  constexpr size_t kFrames = 5513;  // a quarter of a second at 22050 Hz
+  constexpr int16_t kAmplitude = 8000;
+  SdlSound sound({44100, 2});
+  OpenWithEffect(sound, "square.wav", MakeWave({1, 1, 22050, 16}, Bytes16(Square(kFrames, kAmplitude))),
+                 kBrickSound);
+  sound.PlaySoundEffect(kBrickSound, false);
+  WaitUntilQuiet(sound, kBrickSound);
+  sound.Close();
+
+  const std::vector<int16_t> device = Captured();
+  ASSERT_EQ(device.size() % 2, 0u);
+  const size_t frames = device.size() / 2;
+  size_t first = frames, last = 0;
+  for (size_t f = 0; f < frames; ++f)
+    if (device[2 * f] != 0 || device[2 * f + 1] != 0) {
+      first = std::min(first, f);
+      last = f;
+    }
+  ASSERT_LT(first, frames) << "nothing reached the device";
+  const double heard = static_cast<double>(last - first + 1);
+  EXPECT_NEAR(heard, 2.0 * kFrames, 64) << "twice the frames at twice the rate, within the resampler's slack";
+  size_t plateau = 0;
+  for (size_t f = first; f <= last; ++f) {
+    ASSERT_EQ(device[2 * f], device[2 * f + 1]) << "both channels carry the mono effect, frame " << f;
+    ASSERT_LE(std::abs(device[2 * f]), kAmplitude * 5 / 4) << "no clipping or wrap-around, frame " << f;
+    plateau += std::abs(std::abs(device[2 * f]) - kAmplitude) < kAmplitude / 10;
+  }
+  EXPECT_GT(static_cast<double>(plateau), heard * 0.7) << "mostly the square's own levels";
+}
+
+// Overlapping copies add up; a sum past the 16-bit range stops at its end instead of wrapping
+// round to the other sign, which would crackle.
+TEST_F(DeviceCapture, OverlappingCopiesAddUpAndClampAtFullScale) {
+  for (const int16_t value : {int16_t{12000}, int16_t{-12000}}) {
+    SCOPED_TRACE(value);
+    std::filesystem::remove(capture_);
+    SdlSound sound;
+    OpenWithEffect(sound, "steady.wav", ConstantWave(value, 11025, 22050, 2), kWallSound);
+    for (int i = 0; i < 3; ++i) sound.PlaySoundEffect(kWallSound, false);
+    WaitUntilQuiet(sound, kWallSound);
+    sound.Close();
+    std::set<int16_t> levels;
+    for (int16_t s : Captured()) levels.insert(s);
+    const int16_t full = value > 0 ? int16_t{32767} : int16_t{-32768};
+    EXPECT_TRUE(levels.contains(full)) << "three copies together";
+    for (int16_t s : levels)
+      EXPECT_TRUE(s == 0 || s == value || s == 2 * value || s == full) << "unexpected level " << s;
+  }
+}
+
+TEST_F(DeviceCapture, EffectsPlayedWithoutTheFocusNeverReachTheDevice) {
+  SdlSound sound;
+  OpenWithEffect(sound, "steady.wav", ConstantWave(12000, 4410), kBatSound);
+  sound.SetFocus(false);
+  sound.PlaySoundEffect(kBatSound, false);
+  sound.SetFocus(true);  // the copy started without the focus stays silent to its end
+  WaitUntilQuiet(sound, kBatSound);
+  sound.Close();
+  const std::vector<int16_t> device = Captured();
+  ASSERT_FALSE(device.empty());
+  EXPECT_TRUE(std::all_of(device.begin(), device.end(), [](int16_t s) { return s == 0; }));
 }
 
 TEST_F(SoundTest, NoAudioDeviceGivesTheDeviceMessage) {
