@@ -21,7 +21,7 @@ using Strings = std::vector<std::string>;
 // Golden frames are PNG files (8-bit RGB) of the 640x480 back buffer, each RGB565 channel
 // widened by repeating its top bits, so the 16-bit pixel is recovered exactly.
 // Set KLOSS_UPDATE_GOLDEN=1 to write them anew from the current output.
-const std::string kGoldenDir = std::filesystem::path(__FILE__).parent_path().string() + "/golden/";
+const std::string kGoldenDir = std::string(KLOSS_SOURCE_DIR) + "/tests/game/golden/";
 
 struct Image {
   int Width = 0, Height = 0;

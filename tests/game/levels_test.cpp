@@ -398,7 +398,7 @@ namespace kloss::test {
 namespace {
 
 TEST(ShippedLevels, AtLeastTenAndEveryOneWellFormed) {
-  const fs::path folder = fs::path(__FILE__).parent_path() / ".." / ".." / "assets" / "levels";
+  const fs::path folder = fs::path(KLOSS_SOURCE_DIR) / "assets" / "levels";
   const Strings names = ListLevelFiles(folder.string() + "/");
   EXPECT_GE(names.size(), 10u);
   bool hidden = false;
