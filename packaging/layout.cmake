@@ -6,18 +6,24 @@
 #   installer, klossbana    the programs (RUNPATH $ORIGIN/lib; the game also $ORIGIN, for its install folder)
 #   Install.inf, qt.conf    the install script and Qt's path settings (plugins/ beside the installer)
 #   *.lvl *.wav *.png *.ttf the game's files, its icon, its font and the font's licence, README.txt
+#   LICENSE                 the licence of our own programs
+#   SOURCES.txt             for each bundled file: its Debian package, source package and version
 #   lib/                    the bundled libraries (RUNPATH $ORIGIN)
 #   plugins/                the Qt plugins the installer loads (RUNPATH $ORIGIN/../../lib)
-#   licenses/               the Debian copyright file of each bundled library
+#   licenses/               the Debian copyright file of each package the bundled files come from,
+#                           and in common-licenses/ the full licence texts those files point to
 #
 # The installer copies into one folder, so the script lists each of the game's libraries from lib/
 # to the install folder itself, beside the game.
 
-foreach(var DIST INSTALLER GAME SCRIPT_TEMPLATE BACKGROUND README FONT FONT_LICENSE GPL2 PATCHELF STRIP OBJDUMP)
+foreach(var DIST INSTALLER GAME SCRIPT_TEMPLATE BACKGROUND README LICENSE FONT COMMON_LICENSES CONTACT
+    PATCHELF STRIP OBJDUMP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "layout.cmake needs -D${var}=...")
   endif()
 endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/notices.cmake")
+
 # Lists arrive joined with '|' (a ';' would split the command line).
 foreach(var LEVELS SOUNDS ICONS QT_PLUGINS)
   string(REPLACE "|" ";" ${var} "${${var}}")
@@ -50,11 +56,9 @@ set(system_libraries
   "^libz\\.so" "^libsystemd\\.so" "^libudev\\.so" "^libcap\\.so" "^libgcrypt\\.so" "^libgpg-error\\.so"
   "^liblz4\\.so" "^liblzma\\.so" "^libzstd\\.so" "^libselinux\\.so" "^libpcre2-8\\.so" "^libtinfo\\.so"
   "^libdb-5\\.3\\.so" "^libuuid\\.so" "^libbz2\\.so" "^libmd\\.so")
-# Bundled, by family (everything not matched above), with why:
-# - SDL2, SDL2_ttf, SDL2_mixer: the game's media layer; not on a plain desktop.
-# - Debian builds SDL2_mixer with its codec libraries as hard, immediately bound dependencies (FLAC,
-#   Ogg/Vorbis, Opus, mpg123, modplug, FluidSynth with JACK, libsndfile, libinstpatch, readline,
-#   libgomp), so the loader needs them all although the game plays WAV files only.
+# Bundled, by family (everything not matched above, as the programs' and plugins' ELF needs name
+# it, so nothing leaves the package by hand), with why:
+# - SDL2, SDL2_ttf: the game's media layer (its sound is SDL's own audio); not on a plain desktop.
 # - SDL2's own needs beyond the X core: libdecor, libsamplerate, libxkbcommon and the X extension
 #   libraries (Xcursor, Xi, Xfixes, Xrandr, Xrender, XScrnSaver): not on every desktop.
 # - Qt 6 Core, Gui, Widgets, Svg, DBus, XcbQpa with ICU, double-conversion, b2, md4c, PCRE2-16,
@@ -125,45 +129,164 @@ bundled_libraries(game_libraries EXECUTABLES "${GAME}")
 bundled_libraries(installer_libraries EXECUTABLES "${INSTALLER}" MODULES ${plugin_copies})
 set(all_libraries ${game_libraries} ${installer_libraries})
 list(REMOVE_DUPLICATES all_libraries)
+list(SORT all_libraries)
 
-set(real_files)
+# Where each bundled file comes from: "<file in the package>|<file on this machine>".
+set(bundled_files)
 foreach(library ${all_libraries})
   get_filename_component(name "${library}" NAME)  # the soname the programs ask for
   get_filename_component(real "${library}" REALPATH)
   file(COPY_FILE "${real}" "${DIST}/lib/${name}")
   run("${PATCHELF}" --set-rpath "$ORIGIN" "${DIST}/lib/${name}")
-  get_filename_component(real_name "${real}" NAME)
-  list(APPEND real_files "*/${real_name}")  # a pattern: dpkg knows some under /lib, some under /usr/lib
+  list(APPEND bundled_files "lib/${name}|${real}")
 endforeach()
+foreach(plugin ${QT_PLUGINS})
+  get_filename_component(kind_dir "${plugin}" DIRECTORY)
+  get_filename_component(kind "${kind_dir}" NAME)
+  get_filename_component(name "${plugin}" NAME)
+  get_filename_component(real "${plugin}" REALPATH)
+  list(APPEND bundled_files "plugins/${kind}/${name}|${real}")
+endforeach()
+get_filename_component(font_name "${FONT}" NAME)
+get_filename_component(font_stem "${FONT}" NAME_WE)
+get_filename_component(real "${FONT}" REALPATH)
+file(COPY_FILE "${real}" "${DIST}/${font_name}")
+list(APPEND bundled_files "${font_name}|${real}")
 
-# Each bundled library's Debian copyright file, named after its package.
-execute_process(COMMAND dpkg-query --search ${real_files} OUTPUT_VARIABLE owners ERROR_QUIET)
+# The Debian package of each file, asked by file name (dpkg knows some under /lib, some under
+# /usr/lib, which are one folder on Debian), then matched on the whole path.
+set(patterns)
+foreach(entry ${bundled_files})
+  string(REGEX REPLACE ".*\\|" "" real "${entry}")
+  get_filename_component(real_name "${real}" NAME)
+  list(APPEND patterns "*/${real_name}")
+endforeach()
+execute_process(COMMAND dpkg-query --search ${patterns} OUTPUT_VARIABLE owners ERROR_QUIET)
 string(REGEX MATCHALL "[^\n]+" owner_lines "${owners}")
 set(packages)
-foreach(line ${owner_lines})
-  string(REGEX REPLACE ":.*" "" package "${line}")
+set(font_package)
+set(sources_table)
+set(width 4)
+foreach(entry ${bundled_files})
+  string(REGEX REPLACE "\\|.*" "" shipped "${entry}")
+  string(REGEX REPLACE ".*\\|" "" real "${entry}")
+  string(REGEX REPLACE "^/usr/" "/" real_key "${real}")
+  set(package)
+  foreach(line ${owner_lines})
+    # "package[:arch][, package...]: /path"
+    if(line MATCHES "^([^:, ]+)[^ ]*: (/.*)$")
+      set(owner "${CMAKE_MATCH_1}")
+      string(REGEX REPLACE "^/usr/" "/" owned_key "${CMAKE_MATCH_2}")
+      if(owned_key STREQUAL real_key)
+        set(package "${owner}")
+        break()
+      endif()
+    endif()
+  endforeach()
+  if(NOT package)
+    message(WARNING "No Debian package owns ${real} (shipped as ${shipped}): no licence or source for it")
+    continue()
+  endif()
+  execute_process(COMMAND dpkg-query --show "--showformat=\${source:Package} \${source:Version}" "${package}"
+                  OUTPUT_VARIABLE source RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0 OR NOT source MATCHES "^[^ ]+ [^ ]+$")
+    message(WARNING "dpkg-query knows no source of ${package}")
+    continue()
+  endif()
   list(APPEND packages "${package}")
+  if(shipped STREQUAL font_name)
+    set(font_package "${package}")
+  endif()
+  list(APPEND sources_table "${shipped}|${package}|${source}")
+  string(LENGTH "${shipped}" length)
+  if(length GREATER width)
+    set(width ${length})
+  endif()
 endforeach()
 list(REMOVE_DUPLICATES packages)
+
+# Each package's Debian copyright file, and the full texts that these files point to.
+set(notices)
 foreach(package ${packages})
   if(EXISTS "/usr/share/doc/${package}/copyright")
     file(COPY_FILE "/usr/share/doc/${package}/copyright" "${DIST}/licenses/${package}.txt")
+    file(READ "/usr/share/doc/${package}/copyright" notice)
+    string(APPEND notices "${notice}\n")
+  else()
+    message(WARNING "${package} has no copyright file")
   endif()
 endforeach()
-list(LENGTH all_libraries library_count)
-list(LENGTH packages package_count)
-if(package_count EQUAL 0)
-  message(WARNING "dpkg-query named no package of the ${library_count} bundled libraries; licenses/ stays empty")
+licence_references(licence_texts unresolved "${notices}" "${COMMON_LICENSES}")
+if(unresolved)
+  message(WARNING "The notices name licence texts that ${COMMON_LICENSES} lacks: ${unresolved}")
+endif()
+file(MAKE_DIRECTORY "${DIST}/licenses/common-licenses")
+foreach(name ${licence_texts})
+  get_filename_component(real "${COMMON_LICENSES}/${name}" REALPATH)  # GPL is a link to GPL-3
+  file(COPY_FILE "${real}" "${DIST}/licenses/common-licenses/${name}")
+endforeach()
+
+# The font travels into the install folder alone: its licence file holds Debian's notice and the
+# texts it points to.
+set(font_license_name "${font_stem}-LICENSE.txt")
+if(font_package AND EXISTS "/usr/share/doc/${font_package}/copyright")
+  file(READ "/usr/share/doc/${font_package}/copyright" notice)
+  licence_references(font_texts unresolved "${notice}" "${COMMON_LICENSES}")
+  foreach(name ${font_texts})
+    file(READ "${COMMON_LICENSES}/${name}" text)
+    string(APPEND notice "\n\n${COMMON_LICENSES}/${name}:\n\n${text}")
+  endforeach()
+  file(WRITE "${DIST}/${font_license_name}" "${notice}")
+else()
+  message(WARNING "No Debian copyright file for ${font_name}")
 endif()
 
-# The game's font with its licence: Debian's copyright notice followed by the GPL version 2 it names.
-get_filename_component(font_name "${FONT}" NAME)
-get_filename_component(font_stem "${FONT}" NAME_WE)
-file(COPY_FILE "${FONT}" "${DIST}/${font_name}")
-file(READ "${FONT_LICENSE}" notice)
-file(READ "${GPL2}" gpl)
-set(font_license_name "${font_stem}-LICENSE.txt")
-file(WRITE "${DIST}/${font_license_name}" "${notice}\n\n${gpl}")
+# SOURCES.txt: what the GPL and LGPL ask a distributor to tell: which source each file is built
+# from, and where to get it.
+file(STRINGS /etc/os-release os_name REGEX "^PRETTY_NAME=")
+string(REGEX REPLACE "^PRETTY_NAME=\"?([^\"]*)\"?$" "\\1" os_name "${os_name}")
+math(EXPR width "${width} + 2")
+set(sources "Sources of the bundled files
+============================
+
+Klossbana's own programs, installer and klossbana, are under the MIT licence (LICENSE); the
+installer links libraries under the GPL version 2, so as shipped here it is passed on under the
+GPL's terms as a whole, and its source is offered as below too.
+Every other program file in lib/ and plugins/, and the font, is taken unchanged (but for its
+library search path) from the binary packages of
+    ${os_name}
+as listed below. Their licences are in licenses/, one Debian copyright file per binary
+package; the full licence texts those files name as /usr/share/common-licenses/<name> are in
+licenses/common-licenses/<name>.
+
+Where to get the source of each:
+- From Debian's archive: the source package at the version below, for example with
+      apt-get source <source package>=<version>
+  on a Debian system with deb-src lines, or from the snapshot archive, which keeps every version
+  Debian ever published:
+      https://snapshot.debian.org/package/<source package>/<version>/
+- On request from us: for three years after we last ship this package, we send the complete
+  source of any of these packages, and of Klossbana, at no more than our cost of sending it.
+  Write to ${CONTACT}.
+
+")
+set(header "File")
+string(LENGTH "${header}" length)
+math(EXPR pad "${width} - ${length}")
+string(REPEAT " " ${pad} spaces)
+string(APPEND sources "${header}${spaces}Debian binary package -> source package and version\n")
+foreach(row ${sources_table})
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 shipped)
+  list(GET row 1 package)
+  list(GET row 2 source)
+  string(LENGTH "${shipped}" length)
+  math(EXPR pad "${width} - ${length}")
+  string(REPEAT " " ${pad} spaces)
+  string(APPEND sources "${shipped}${spaces}${package} -> ${source}\n")
+endforeach()
+file(WRITE "${DIST}/SOURCES.txt" "${sources}")
+file(COPY_FILE "${LICENSE}" "${DIST}/LICENSE")
 
 foreach(file ${LEVELS} ${SOUNDS} ${ICONS} "${BACKGROUND}")
   get_filename_component(name "${file}" NAME)

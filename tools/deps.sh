@@ -8,7 +8,7 @@ BUILD_PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation
   qt6-base-dev qt6-svg-dev libjpeg-dev libwmf-dev libemf2svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  patchelf
+  patchelf xz-utils
 )
 TEST_PACKAGES=(
   clang libclang-rt-14-dev

@@ -1,11 +1,19 @@
-# Helpers of the package's end-to-end scripts: a minimal Debian 12 system made with debootstrap
-# (the base system, the X client libraries, GL, sound client libraries, fontconfig and one font),
-# kept in the build folder and reused, and programs run inside it as a plain user. Source it after
+# Helpers of the package's end-to-end scripts: a minimal Debian system made with debootstrap (the
+# base system, the X client libraries, GL, sound client libraries, fontconfig and one font), kept
+# in the build folder and reused, and programs run inside it as a plain user. Source it after
 # e2e_lib.sh. The X server runs outside; its socket folder is mounted in.
+# DEBIAN_RELEASE picks the system: bookworm (Debian 12, the default) or trixie (Debian 13), each
+# kept in a folder of its own.
 
 SKIP=77  # CTest's SKIP_RETURN_CODE for these tests
-MINIMAL_PACKAGES=xvfb,xauth,openbox,x11-utils,xdotool,libgl1,libasound2,libfontconfig1,fonts-dejavu-core,procps,libegl1,libopengl0,libgbm1,libwayland-client0,libwayland-cursor0,libwayland-egl1,libpulse0
-ROOT="$KLOSS_BUILD_DIR/dist-minimal-root"
+DEBIAN_RELEASE=${DEBIAN_RELEASE:-bookworm}
+case $DEBIAN_RELEASE in
+  bookworm) ROOT="$KLOSS_BUILD_DIR/dist-minimal-root" ALSA=libasound2 ;;
+  # Debian 13 renamed the libraries whose time type grew to 64 bits.
+  trixie) ROOT="$KLOSS_BUILD_DIR/dist-minimal-root-trixie" ALSA=libasound2t64 ;;
+  *) echo "DEBIAN_RELEASE must be bookworm or trixie, not $DEBIAN_RELEASE" >&2; exit 1 ;;
+esac
+MINIMAL_PACKAGES=xvfb,xauth,openbox,x11-utils,xdotool,libgl1,$ALSA,libfontconfig1,fonts-dejavu-core,procps,libegl1,libopengl0,libgbm1,libwayland-client0,libwayland-cursor0,libwayland-egl1,libpulse0
 ROOT_USER=spelare
 ROOT_PACKAGE=/opt/klossbana  # where the package is copied inside the system
 
@@ -38,14 +46,14 @@ make_root() {
   [ "$(id -u)" -eq 0 ] || skip "needs root: debootstrap, chroot and mounts"
   command -v debootstrap >/dev/null || skip "needs debootstrap (tools/deps.sh test installs it)"
   unmount_root
-  if [ "$(cat "$ROOT/.klossbana-packages" 2>/dev/null)" = "$MINIMAL_PACKAGES" ]; then
+  if [ "$(cat "$ROOT/.klossbana-packages" 2>/dev/null)" = "$DEBIAN_RELEASE $MINIMAL_PACKAGES" ]; then
     return 0
   fi
   rm -rf --one-file-system "$ROOT"
-  local from log="$KLOSS_BUILD_DIR/dist-minimal-root.log"
+  local from log="$ROOT.log" started=$SECONDS
   from=$(mirror)
-  echo "making the minimal system from $from (log: $log)..."
-  if ! debootstrap --variant=minbase --include="$MINIMAL_PACKAGES" bookworm "$ROOT" "$from" >"$log" 2>&1; then
+  echo "making the minimal $DEBIAN_RELEASE system from $from (log: $log)..."
+  if ! debootstrap --variant=minbase --include="$MINIMAL_PACKAGES" "$DEBIAN_RELEASE" "$ROOT" "$from" >"$log" 2>&1; then
     tail -n 20 "$log" >&2
     unmount_root
     if grep -qiE "Failed getting release|Couldn't download|Temporary failure|Could not resolve|Connection (refused|timed out)|unable to fetch" "$log"; then
@@ -54,7 +62,8 @@ make_root() {
     fi
     fail "debootstrap failed"
   fi
-  echo "$MINIMAL_PACKAGES" >"$ROOT/.klossbana-packages"
+  echo "$DEBIAN_RELEASE $MINIMAL_PACKAGES" >"$ROOT/.klossbana-packages"
+  echo "made the minimal $DEBIAN_RELEASE system in $((SECONDS - started)) s"
 }
 
 # mount_root: /proc, a /dev of its own with the usual devices (nothing inside reaches the host's

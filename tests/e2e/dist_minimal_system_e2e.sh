@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The package on a plain desktop: inside a minimal Debian 12 (debootstrap, see dist_lib.sh) every
+# The package on a plain desktop: inside a minimal Debian 12 (debootstrap, see dist_lib.sh; Debian 13
+# with DEBIAN_RELEASE=trixie, as dist_minimal_system_trixie_e2e.sh runs it) every
 # program and library of the package finds all it links; a package missing one of its libraries
 # fails with the loader's own message; a new user installs through the installer's dialog; the
 # installed game, started as its menu entry says, shows its menu with the shipped levels in the
@@ -30,10 +31,14 @@ elves=$(cd "$dist" && for f in installer klossbana lib/* plugins/*/*; do echo "$
 missing=$(chroot "$ROOT" sh -c "cd $ROOT_PACKAGE && for f in $(echo $elves); do ldd \"\$f\" | grep 'not found' | sed \"s|^|\$f: |\"; done")
 [ -z "$missing" ] || fail "libraries not found inside the minimal system:
 $missing"
-chroot "$ROOT" ldd "$ROOT_PACKAGE/klossbana" | grep -q "libSDL2-2.0.so.0 => $ROOT_PACKAGE/lib/" ||
-  fail "the game does not take SDL2 from the package's lib/"
-chroot "$ROOT" ldd "$ROOT_PACKAGE/installer" | grep -q "libQt6Core.so.6 => $ROOT_PACKAGE/lib/" ||
-  fail "the installer does not take Qt from the package's lib/"
+# (ldd's whole answer first: grep -q stops reading early, and under pipefail ldd's broken pipe
+# would fail the check.)
+game_links=$(chroot "$ROOT" ldd "$ROOT_PACKAGE/klossbana")
+grep -q "libSDL2-2.0.so.0 => $ROOT_PACKAGE/lib/" <<<"$game_links" ||
+  fail "the game does not take SDL2 from the package's lib/: $game_links"
+installer_links=$(chroot "$ROOT" ldd "$ROOT_PACKAGE/installer")
+grep -q "libQt6Core.so.6 => $ROOT_PACKAGE/lib/" <<<"$installer_links" ||
+  fail "the installer does not take Qt from the package's lib/: $installer_links"
 
 # A package missing one of its libraries: the loader's own message and status 127, nothing worse.
 broken=/tmp/broken-package
@@ -86,9 +91,7 @@ program=$(printf '%s' "$exec_line" | sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\(["`$\\]
 [ "$program" = "$install_dir/klossbana" ] || fail "Exec '$exec_line' does not name the installed game"
 [ -d "$ROOT$work_dir" ] || fail "Path '$work_dir' is no folder"
 
-TEXT=1024x120+0+72   # the menu's three lines, game y 45..120 scaled by 1.6
-LOGO=388x168+318+416
-menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && above 0.01 "$(mean "$1" "$TEXT")"; }
+menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && above 0.01 "$(mean "$1" "$MENU_TEXT")"; }
 # open_fonts <pid>: the font files the process has open.
 open_fonts() { ls -l "/proc/$1/fd" 2>/dev/null | sed -n 's/.* -> //p' | grep -iE '\.(ttf|otf)$'; }
 
@@ -114,7 +117,7 @@ case $(open_fonts "$GAME_PID") in
   */LiberationSans-Bold.ttf) ;;
   *) fail "the build's game does not draw with Liberation Sans Bold: $(open_fonts "$GAME_PID")" ;;
 esac
-[ "$(differ installed reference "$TEXT")" -eq 0 ] || fail "the installed game's menu text differs from Liberation Sans Bold's"
+[ "$(differ installed reference "$MENU_TEXT")" -eq 0 ] || fail "the installed game's menu text differs from Liberation Sans Bold's"
 game_key Escape
 wait_exit "$GAME_PID" 20
 
@@ -124,4 +127,4 @@ start_as_user nofont "cd '$work_dir' && exec '$program'" SDL_AUDIODRIVER=dummy
 GAME_PID=$USER_PID
 wait_until "error box for the missing font" 20 game_boxes
 kill_tree "$GAME_PID"
-echo "dist minimal system e2e: ok ($listed files installed)"
+echo "dist minimal system e2e on $DEBIAN_RELEASE: ok ($listed files installed)"

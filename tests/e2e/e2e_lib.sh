@@ -158,6 +158,13 @@ differ() {
 
 # ---- the game ----
 
+# Regions of the game's screen at 1024x768 (its 640x480 scaled by 1.6), as WxH+X+Y for mean and differ.
+LOGO=388x168+318+416     # lower part of the menu logo, game (199,260)..(441,365), clear of status texts
+STRIP=1024x80+0+688      # status strip, game y 430..479
+BRICKS=1024x224+0+24     # brick grid, game y 15..154
+FIELD=1024x384+0+256     # between the grid and the bat, game y 160..399
+MENU_TEXT=1024x120+0+72  # the menu's three lines, game y 45..120
+
 # game_folder: a new folder with the program and its wave files, as the installer lays it out;
 # prints its path.
 game_folder() {

@@ -7,8 +7,6 @@ set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
 
-LOGO=388x168+318+416  # lower part of the menu logo
-
 box_count() { game_boxes | wc -l; }
 one_box() { [ "$(box_count)" -eq 1 ]; }
 menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }

@@ -13,12 +13,6 @@ printf '%s\r\n' 333000000000333 000000000000000 000000000000000 000000000000000 
 start_game "$work"
 wait_game_window
 
-# Screen regions of the 640x480 picture scaled by 1.6 to 1024x768.
-STRIP=1024x80+0+688      # status strip, game y 430..479
-BRICKS=1024x224+0+24     # brick grid, game y 15..154
-LOGO=388x168+318+416     # lower part of the menu logo, game (199,260)..(441,365), clear of status texts
-FIELD=1024x384+0+256     # between the grid and the bat, game y 160..399
-
 strip_is_grey() { above 0.2 "$(mean "$1" "$STRIP")"; }
 menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && below 0.01 "$(mean "$1" "$STRIP")"; }
 status_shown() { shot status && below 0.05 "$(mean status "$LOGO")" && below 0.01 "$(mean status "$STRIP")"; }

@@ -28,9 +28,6 @@ xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= *//; 
 cmp -s "$E2E_TMP/icon.window" "$E2E_TMP/icon.png" ||
   fail "the window's icon is not our icon: $(head -c 200 "$E2E_TMP/icon.window")"
 
-# Screen regions of the 640x480 picture scaled by 1.6 to 1024x768.
-STRIP=1024x80+0+688  # status strip, game y 430..479
-LOGO=388x168+318+416 # lower part of the menu logo
 menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")" && below 0.01 "$(mean menu "$STRIP")"; }
 serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 

@@ -2,15 +2,13 @@
 # Start-up benchmark of the packaged installer: milliseconds from the program's
 # start to its install dialog on screen, with an 8000x6000 photo-like JPEG as the
 # background, under Xvfb with openbox. Reports the median of several runs.
-# Usage: tests/e2e/installer_start_bench.sh [build-dir] [runs]
+# Usage: [KLOSS_BUILD_DIR=build] tests/e2e/measure/installer_start_bench.sh [runs]
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
-runs=${2:-9}
-. "$here/e2e_lib.sh"
+. "$(dirname "$0")/measure_lib.sh"
+runs=${1:-9}
 
-cc -O2 -o "$E2E_TMP/timer" "$here/installer_window_timer.c" -lX11 || fail "cannot build the timer"
-cp -r "$build/dist" "$E2E_TMP/package" || fail "no package in $build/dist"
+cc -O2 -o "$E2E_TMP/timer" "$MEASURE_DIR/installer_window_timer.c" -lX11 || fail "cannot build the timer"
+cp -r "$KLOSS_BUILD_DIR/dist" "$E2E_TMP/package" || fail "no package in $KLOSS_BUILD_DIR/dist"
 echo "making the 8000x6000 background..."
 big_background "$E2E_TMP/package/big.jpg"
 sed -i 's/^Background=.*/Background=big.jpg/' "$E2E_TMP/package/Install.inf"

@@ -3,10 +3,9 @@
 # CPU in the menu over 10 s, CPU while the ball is in flight (four serves, 2 s each), resident
 # memory, and the time from start to the first presented frame (median of five starts).
 # With LBreakout2 installed (/usr/games/lbreakout2) its menu is measured the same way.
-# Usage: KLOSS_BUILD_DIR=build KLOSS_SOURCE_DIR=. tests/e2e/game_measure.sh
+# Usage: [KLOSS_BUILD_DIR=build] tests/e2e/measure/game_measure.sh
 set -uo pipefail
-: "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
-. "$(dirname "$0")/e2e_lib.sh"
+. "$(dirname "$0")/measure_lib.sh"
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 percent() { awk -v t="$1" -v s="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f%%", 100 * t / hz / s }'; }
@@ -36,7 +35,7 @@ kill "$GAME_PID"
 wait "$GAME_PID"
 
 # First presented frame: present_stamp.c, preloaded, stamps the first two presents.
-cc -shared -fPIC -O2 "$(dirname "$0")/present_stamp.c" -o "$E2E_TMP/stamp.so" -ldl
+cc -shared -fPIC -O2 "$MEASURE_DIR/present_stamp.c" -o "$E2E_TMP/stamp.so" -ldl
 times=()
 for i in 1 2 3 4 5; do
   start=$(date +%s%3N)

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Start-up of the package in the minimal Debian 12 (dist_lib.sh) against the build's own programs on
-# this machine, runs interleaved (not a test; figures for the notes), medians:
+# Start-up of the package in the minimal Debian 12 (dist_lib.sh; Debian 13 with DEBIAN_RELEASE=trixie)
+# against the build's own programs on this machine, runs interleaved (not a test; figures for the
+# notes), medians:
 # - the installer from its start to its dialog on screen, with an 8000x6000 photo-like background;
 # - the installed game from its start to its first menu frame (the second frame it presents).
-# Needs root. Usage: KLOSS_BUILD_DIR=build KLOSS_SOURCE_DIR=. tests/e2e/dist_measure.sh [runs]
+# Needs root. Usage: [KLOSS_BUILD_DIR=build] [DEBIAN_RELEASE=trixie] tests/e2e/measure/dist_measure.sh [runs]
 set -uo pipefail
-: "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/e2e_lib.sh"
-. "$here/dist_lib.sh"
+. "$(dirname "$0")/measure_lib.sh"
+. "$MEASURE_DIR/../dist_lib.sh"
 runs=${1:-7}
 
 make_root
@@ -18,8 +17,8 @@ copy_package "$ROOT_PACKAGE"
 
 # The timer and the frame stamp of installer_start_bench.sh and game_measure.sh, built here, used
 # inside the system and outside alike.
-cc -O2 -o "$ROOT/usr/local/bin/window-timer" "$here/installer_window_timer.c" -lX11 || fail "cannot build the timer"
-cc -shared -fPIC -O2 "$here/present_stamp.c" -o "$ROOT/usr/local/lib/stamp.so" -ldl || fail "cannot build the stamp"
+cc -O2 -o "$ROOT/usr/local/bin/window-timer" "$MEASURE_DIR/installer_window_timer.c" -lX11 || fail "cannot build the timer"
+cc -shared -fPIC -O2 "$MEASURE_DIR/present_stamp.c" -o "$ROOT/usr/local/lib/stamp.so" -ldl || fail "cannot build the stamp"
 
 echo "making the 8000x6000 background..."
 big_background "$E2E_TMP/big.jpg"
