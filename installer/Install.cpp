@@ -107,6 +107,8 @@ void TInstallDLG::FormActivate() {
   ShortcutName = setup.ShortcutName;
   ShortcutFile = setup.ShortcutFile;
   ShortcutIcon = setup.ShortcutIcon;
+  ShortcutCategories = setup.ShortcutCategories;
+  ShortcutComment = setup.ShortcutComment;
 
   InfoText->setPlainText(Q(setup.Info));
   QTextCursor all(InfoText->document());
@@ -158,6 +160,8 @@ void TInstallDLG::OKBtnClick() {
   request.ShortcutName = ShortcutName;
   request.ShortcutFile = ShortcutFile;
   request.ShortcutIcon = ShortcutIcon;
+  request.ShortcutCategories = ShortcutCategories;
+  request.ShortcutComment = ShortcutComment;
   InstallFailed = true;
   try {
     InstallFailed = inst::RunInstallation(request, *this).AnyFailure();

@@ -46,6 +46,8 @@ class TInstallDLG : public QDialog, public inst::InstallUi {
   std::string ShortcutName;
   std::string ShortcutFile;
   std::string ShortcutIcon;
+  std::string ShortcutCategories;
+  std::string ShortcutComment;
   // The folders InstallDir and MenuDir are made in: from the special folders, or the
   // chooser's folder after a browse. Missing ones are made when "Installera" runs.
   std::string InstallParent;

@@ -29,6 +29,8 @@ ScriptSetup ReadScriptSetup(const std::string& scriptPath, const std::string& pr
   setup.ShortcutName = GetProfileString(scriptPath, "ShortCut", "Name", programName);
   setup.ShortcutFile = GetProfileString(scriptPath, "ShortCut", "File", DefaultShortcutFile());
   setup.ShortcutIcon = GetProfileString(scriptPath, "ShortCut", "Icon", "");
+  setup.ShortcutCategories = GetProfileString(scriptPath, "ShortCut", "Categories", "");
+  setup.ShortcutComment = GetProfileString(scriptPath, "ShortCut", "Comment", "");
   for (const std::string& line : GetProfileSection(scriptPath, "Files")) {
     TCopyFile file;
     file.Source = line;

@@ -23,6 +23,8 @@ struct ScriptSetup {
   std::string ShortcutName;  // the menu folder's name and the shortcut's name
   std::string ShortcutFile;  // the shortcut's target
   std::string ShortcutIcon;  // [ShortCut] Icon: relative to the install folder; empty: none
+  std::string ShortcutCategories;  // [ShortCut] Categories: the menu's category list
+  std::string ShortcutComment;     // [ShortCut] Comment: the menu entry's tooltip
   std::vector<TCopyFile> CopyFiles;  // one per [Files] line, in line order
 };
 

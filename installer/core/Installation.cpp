@@ -90,9 +90,15 @@ bool MakeShortcut(const InstallRequest& request) {
   // Without the .desktop entry the desktop's menu would not show the program.
   const std::size_t nameSlash = name.rfind('/');
   const std::string shown = nameSlash == std::string::npos ? name : name.substr(nameSlash + 1);
-  ok = WriteWholeFile(base + ".desktop",
-                      DesktopEntryText(shown, target, workingDir, ClassifyTarget(target), icon)) &&
-       ok;
+  MenuEntry entry;
+  entry.Name = shown;
+  entry.Target = target;
+  entry.WorkingDir = workingDir;
+  entry.Kind = ClassifyTarget(target);
+  entry.Icon = icon;
+  entry.Categories = request.ShortcutCategories;
+  entry.Comment = request.ShortcutComment;
+  ok = WriteWholeFile(base + ".desktop", DesktopEntryText(entry)) && ok;
   return ok;
 }
 

@@ -26,6 +26,8 @@ struct InstallRequest {
   std::string ShortcutName;
   std::string ShortcutFile;
   std::string ShortcutIcon;  // relative to InstallDir; empty: none
+  std::string ShortcutCategories;  // the menu's categories as the script writes them
+  std::string ShortcutComment;     // the menu entry's tooltip; empty: none
 };
 
 struct InstallOutcome {

@@ -90,6 +90,20 @@ TEST(ScriptMeaning, DefaultTargetIsAMailtoLink) {
   EXPECT_NE(kMail.find('@'), std::string::npos);
 }
 
+// The menu's optional keys are read like [ShortCut] Name: absent or empty gives nothing.
+TEST(ScriptMeaning, MenuCategoriesAndComment) {
+  TempDir dir;
+  const std::string path = dir / "Install.inf";
+  WriteFile(path, "[ShortCut]\nName=K\ncategories=Game;ArcadeGame;\nCOMMENT=Slå sönder tegel\n");
+  inst::ScriptSetup setup = inst::ReadScriptSetup(path, "K");
+  EXPECT_EQ(setup.ShortcutCategories, "Game;ArcadeGame;");
+  EXPECT_EQ(setup.ShortcutComment, "Slå sönder tegel");
+  WriteFile(path, "[ShortCut]\nName=K\nCategories=\n[Init]\nComment=fel avsnitt\n");
+  setup = inst::ReadScriptSetup(path, "K");
+  EXPECT_EQ(setup.ShortcutCategories, "");
+  EXPECT_EQ(setup.ShortcutComment, "");
+}
+
 // The dialog's defaults come from what it shows as the program's name at that
 // moment, not from a second reading of [Init] Name.
 TEST(ScriptMeaning, SetupDefaultsComeFromTheShownName) {

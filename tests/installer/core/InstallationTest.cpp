@@ -114,7 +114,7 @@ TEST(Installation, EmptyListMakesFoldersAndMailtoShortcut) {
   EXPECT_EQ(link->LocalBasePath, "mailto:klossbana@example.org");
   EXPECT_EQ(link->WorkingDir, "");  // a URL has no folder
   const std::string desktop = ReadFile(rig.Desktop());
-  EXPECT_NE(desktop.find("Type=Link\nName=Klossbana\nURL=mailto:klossbana@example.org\n"),
+  EXPECT_NE(desktop.find("Type=Application\nName=Klossbana\nExec=xdg-open \"mailto:klossbana@example.org\"\n"),
             std::string::npos)
       << desktop;
 }
@@ -265,21 +265,71 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ShortcutTargets,
     testing::Values(
         TargetCase{"installed program", "klossbana",
-                   "Type=Application\nName=Klossbana\nExec=\"<D>/klossbana\"\nPath=<D>/\n", "<D>/klossbana", "<D>/"},
-        TargetCase{"absolute program", "/bin/sh", "Type=Application\nName=Klossbana\nExec=\"/bin/sh\"\nPath=/bin/\n",
+                   "Type=Application\nName=Klossbana\nExec=\"<D>/klossbana\"\nPath=<D>/\nStartupWMClass=klossbana\n",
+                   "<D>/klossbana", "<D>/"},
+        TargetCase{"absolute program", "/bin/sh",
+                   "Type=Application\nName=Klossbana\nExec=\"/bin/sh\"\nPath=/bin/\nStartupWMClass=sh\n",
                    "/bin/sh", "/bin/"},
-        TargetCase{"installed document", "readme.txt", "Type=Link\nName=Klossbana\nURL=file://<D>/readme.txt\n",
+        TargetCase{"installed document", "readme.txt", "Type=Application\nName=Klossbana\nExec=xdg-open \"<D>/readme.txt\"\n",
                    "<D>/readme.txt", "<D>/"},
         TargetCase{"absolute document", "/usr/share/common-licenses/GPL-3",
-                   "Type=Link\nName=Klossbana\nURL=file:///usr/share/common-licenses/GPL-3\n",
+                   "Type=Application\nName=Klossbana\nExec=xdg-open \"/usr/share/common-licenses/GPL-3\"\n",
                    "/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/"},
         TargetCase{"colon in a file name", "spel:v2",
-                   "Type=Application\nName=Klossbana\nExec=\"<D>/spel:v2\"\nPath=<D>/\n", "<D>/spel:v2", "<D>/"},
+                   "Type=Application\nName=Klossbana\nExec=\"<D>/spel:v2\"\nPath=<D>/\nStartupWMClass=spel:v2\n",
+                   "<D>/spel:v2", "<D>/"},
         TargetCase{"mail link", "mailto:klossbana@example.org",
-                   "Type=Link\nName=Klossbana\nURL=mailto:klossbana@example.org\n", "mailto:klossbana@example.org",
+                   "Type=Application\nName=Klossbana\nExec=xdg-open \"mailto:klossbana@example.org\"\n",
+                   "mailto:klossbana@example.org",
                    ""},
-        TargetCase{"web link", "http://example.org/spel", "Type=Link\nName=Klossbana\nURL=http://example.org/spel\n",
+        TargetCase{"web link", "http://example.org/spel",
+                   "Type=Application\nName=Klossbana\nExec=xdg-open \"http://example.org/spel\"\n",
                    "http://example.org/spel", ""}));
+
+// The menu's category list and tooltip: each present, absent or unusable. Without them
+// the entry is exactly the plain one.
+TEST(Installation, MenuCategoriesAndComment) {
+  struct Case {
+    const char* what;
+    std::string categories, comment;
+    std::string extra;  // the lines added to the plain entry, in place
+  };
+  const std::vector<Case> cases = {
+      {"absent", "", "", ""},
+      {"both", "Game;ArcadeGame;", "Slå sönder tegel", "C"},
+      {"list without the last ';'", "Game;ArcadeGame", "", "Categories=Game;ArcadeGame;\n"},
+      {"unregistered category", "Game;Spel;", "", ""},
+      {"only ';'", ";;", "", ""},
+      {"odd characters", "Game;Arcade Game;\\n", "", ""},
+      {"comment with line breaks", "", "rad ett\nrad två", "Comment=rad ett\\nrad två\n"},
+  };
+  std::string plain;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.request.ShortcutCategories = c.categories;
+    rig.request.ShortcutComment = c.comment;
+    RecordingUi ui;
+    EXPECT_FALSE(inst::RunInstallation(rig.request, ui).AnyFailure());
+    EXPECT_TRUE(ui.boxes.empty());
+    std::string desktop = ReadFile(rig.Desktop());
+    for (std::size_t at; (at = desktop.find(rig.request.InstallDir)) != std::string::npos;)
+      desktop.replace(at, rig.request.InstallDir.size(), "@");
+    if (plain.empty()) plain = desktop;
+    std::string expected = plain;
+    if (c.extra == "C") {
+      expected.insert(expected.find("Exec="), "Comment=Slå sönder tegel\n");
+      expected += "Categories=Game;ArcadeGame;\n";
+    } else if (c.extra.rfind("Comment=", 0) == 0) {
+      expected.insert(expected.find("Exec="), c.extra);
+    } else {
+      expected += c.extra;
+    }
+    EXPECT_EQ(desktop, expected);
+  }
+  EXPECT_EQ(plain, "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Klossbana\nExec=\"@/klossbana\"\n"
+                   "Path=@/\nStartupWMClass=klossbana\n");
+}
 
 // The optional icon: only a regular file of a sensible size inside the install
 // folder gives Icon=; anything else leaves both link files as without the key.
