@@ -131,10 +131,16 @@ void TInstallDLG::FormActivate() {
   for (const inst::TCopyFile& file : CopyFiles)
     if (!inst::SourcePresent(InstallerFolder, file.Source)) allPresent = false;
 
+  // A folder name leading out of the parent folder would install somewhere the user never
+  // saw (even into the desktop's autostart folder): nothing is installed then.
+  if (InstallDir.empty()) {
+    OKBtn->setEnabled(false);
+    ShowBox(kFolderNameRefusedText, kMissingFilesCaption);
+  }
   if (!allPresent) {
     OKBtn->setEnabled(false);
     ShowBox(kMissingFilesText, kMissingFilesCaption);
-  } else {
+  } else if (!InstallDir.empty()) {
     OKBtn->setEnabled(true);
     InstallPath->setText(Q(InstallDir));
   }

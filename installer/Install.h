@@ -70,3 +70,6 @@ extern TInstallDLG* InstallDLG;
 inline constexpr const char* kMissingFilesText =
     "En eller flera filer som behövs för att installera programmet saknas!";
 inline constexpr const char* kMissingFilesCaption = "Stopp";
+inline constexpr const char* kFolderNameRefusedText =
+    "Programmets katalognamn i Install.inf leder ut ur katalogen som programmet ska installeras i. "
+    "Programmet kan inte installeras.";

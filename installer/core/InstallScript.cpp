@@ -52,14 +52,15 @@ InstallFolders DefaultFolders(const ScriptSetup& setup) {
   folders.InstallParent = DefaultInstallParent();
   folders.InstallDir = InstallDirUnder(folders.InstallParent, setup.FolderName);
   folders.MenuParent = SpecialFolder(kProgramsFolder);
-  folders.MenuDir = JoinPath(folders.MenuParent, LocalPath(setup.ShortcutName));
+  folders.MenuDir = JoinPath(folders.MenuParent, ScriptRelativePath(setup.ShortcutName));
   return folders;
 }
 
 std::string DefaultInstallParent() { return SpecialFolder(kProgramFilesFolder); }
 
 std::string InstallDirUnder(const std::string& parent, const std::string& folderName) {
-  return JoinPath(parent, LocalPath(folderName));
+  const std::string relative = ScriptRelativePath(folderName);
+  return HasParentPart(relative) ? std::string() : JoinPath(parent, relative);
 }
 
 }  // namespace inst

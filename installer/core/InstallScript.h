@@ -57,7 +57,8 @@ InstallFolders DefaultFolders(const ScriptSetup& setup);
 // The default parent of the install folder (the program-files folder of this user).
 std::string DefaultInstallParent();
 
-// The install folder under another parent (the chooser's folder): parent/FolderName.
+// The install folder under a parent: parent/FolderName, or empty when FolderName has a
+// ".." part, which could lead out of the parent. Leading and doubled separators read as one.
 std::string InstallDirUnder(const std::string& parent, const std::string& folderName);
 
 }  // namespace inst

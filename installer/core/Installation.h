@@ -20,7 +20,7 @@ struct InstallRequest {
   // install folder and the menu folder; empty: nothing to make.
   std::string InstallParent;
   std::string MenuParent;
-  std::string InstallDir;
+  std::string InstallDir;  // empty: refused (its name leads out of its parent)
   std::string MenuDir;
   std::vector<TCopyFile> CopyFiles;
   std::string ShortcutName;
@@ -55,8 +55,8 @@ inline constexpr const char* kShortcutFailureText =
 // shortcut when no copy failed and shows the one "Fel" box when anything failed.
 InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui);
 
-// True when installerFolder/source is an existing regular file. A source that is
-// absolute or has a ".." part is never present, so nothing outside the folder is copied.
+// True when installerFolder/source is an existing regular file. A source with a ".." part
+// is never present, so nothing outside the folder is copied; leading separators read as one.
 bool SourcePresent(const std::string& installerFolder, const std::string& source);
 
 // The shortcut's target: installDir/file when that is an existing file, else file as written.
@@ -67,7 +67,7 @@ std::string ShortcutTarget(const std::string& installDir, const std::string& sho
 std::string TargetWorkingDir(const std::string& target);
 
 // The absolute path of the shortcut's icon, or empty when it cannot serve: no name,
-// an absolute name or one with a ".." part, or no regular file of a sensible size
+// one with a ".." part, or no regular file of a sensible size
 // there. Only the file's status is looked at, never its contents.
 std::string InstalledIcon(const std::string& installDir, const std::string& icon);
 inline constexpr long long kMaxIconBytes = 8ll << 20;

@@ -158,6 +158,38 @@ INSTANTIATE_TEST_SUITE_P(
         FoldersCase{"backslashes separate", "Spel\\Kloss", "Spel\\Kloss", ".local/opt/Spel/Kloss",
                     ".local/share/applications/Spel/Kloss"}));
 
+// FolderName under a parent: read as Windows joins it, refused (empty) when it has a ".."
+// part, so no name leads out of the parent, whatever it holds.
+TEST(ScriptFolders, FolderNameStaysInsideItsParent) {
+  struct Case {
+    std::string folderName, installDir;
+  } cases[] = {
+      {"..\\..\\.config\\autostart", ""},
+      {"..", ""},
+      {"\\..\\x", ""},
+      {"a\\..\\b", ""},
+      {"Klossbana\\..", ""},
+      {"\\Klossbana", "/p/Klossbana"},
+      {"\\\\Spel\\\\Kloss\\", "/p/Spel/Kloss/"},
+      {"\\\\\\", "/p/"},
+      {"...", "/p/..."},
+      {".", "/p/."},
+      {"/home/anna/.config/autostart", "/p/home/anna/.config/autostart"},
+      {std::string(10000, 'k'), "/p/" + std::string(10000, 'k')},
+      {std::string(5000, '\\') + "x", "/p/x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inst::InstallDirUnder("/p", c.folderName), c.installDir) << c.folderName;
+  EnvGuard env;
+  env.Set("HOME", "/home/anna");
+  env.Set("XDG_DATA_HOME", nullptr);
+  inst::ScriptSetup setup;
+  setup.FolderName = "..\\..\\.config\\autostart";
+  setup.ShortcutName = "\\Kloss";
+  const inst::InstallFolders folders = inst::DefaultFolders(setup);
+  EXPECT_EQ(folders.InstallDir, "");
+  EXPECT_EQ(folders.MenuDir, "/home/anna/.local/share/applications/Kloss");
+}
+
 TEST(ScriptFolders, ChosenParentKeepsItsOwnSlash) {
   EXPECT_EQ(inst::InstallDirUnder("/", "Klossbana"), "//Klossbana");
   EXPECT_EQ(inst::InstallDirUnder("/media/usb", "Spel\\Kloss"), "/media/usb/Spel/Kloss");

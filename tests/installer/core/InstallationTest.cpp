@@ -223,6 +223,50 @@ TEST(Installation, DestinationsLeavingTheInstallDirAreRefused) {
   EXPECT_EQ(Listing(rig.home.path()), "applications;opt;secret;");
 }
 
+// Leading and doubled separators read as one, as on Windows: the entries install where
+// the plain names would, the icon and the shortcut's name too.
+TEST(Installation, LeadingAndDoubledBackslashesReadAsOne) {
+  Rig rig;
+  std::filesystem::create_directories(rig.installer / "levels");
+  WriteFile(rig.installer / "levels/bana03.lvl", "level three");
+  WriteFile(rig.installer / "klossbana-48.png", "png");
+  rig.request.CopyFiles = {{"\\klossbana", "klossbana"},
+                           {"bana01.lvl", "\\bana01.lvl"},
+                           {"\\\\levels\\\\bana03.lvl", "\\\\bana03.lvl"},
+                           {"/bana02.lvl", "//bana02.lvl"},
+                           {"klossbana-48.png", "klossbana-48.png"}};
+  rig.request.ShortcutName = "\\Klossbana";
+  rig.request.ShortcutFile = "\\klossbana";
+  rig.request.ShortcutIcon = "\\\\klossbana-48.png";
+  RecordingUi ui;
+  const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].first;
+  EXPECT_FALSE(out.AnyFailure());
+  EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;bana02.lvl;bana03.lvl;klossbana;klossbana-48.png;");
+  EXPECT_EQ(ReadFile(rig.Target("bana03.lvl")), "level three");
+  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.desktop;Klossbana.lnk;");
+  const std::string desktop = ReadFile(rig.Desktop());
+  EXPECT_NE(desktop.find("Exec=\"" + rig.Target("klossbana") + "\"\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("Icon=" + rig.Target("klossbana-48.png") + "\n"), std::string::npos) << desktop;
+}
+
+// An install folder refused for its name (empty here) makes, copies and links nothing.
+TEST(Installation, RefusedInstallFolderWritesNothing) {
+  Rig rig;
+  rig.request.InstallDir.clear();
+  RecordingUi ui;
+  const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
+  EXPECT_TRUE(out.FolderFailure);
+  EXPECT_TRUE(out.CopyFailure);
+  EXPECT_FALSE(out.ShortcutMade);
+  ASSERT_EQ(ui.boxes.size(), 4u);
+  EXPECT_EQ(ui.boxes[3].second, "Fel");
+  EXPECT_EQ(ui.boxes[3].first.rfind("Det blev något fel när programmets katalog skulle skapas i \r\n", 0), 0u);
+  EXPECT_EQ(Listing(rig.home / "opt"), "");
+  EXPECT_FALSE(std::filesystem::exists(rig.Lnk()));
+  EXPECT_FALSE(std::filesystem::exists("/klossbana") && ReadFile("/klossbana") == ReadFile(rig.installer / "klossbana"));
+}
+
 // What the menu entry does with each kind of target, and the working directory both
 // link files carry: the target's folder, where only '/' separates.
 struct TargetCase {
