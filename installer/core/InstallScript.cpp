@@ -15,6 +15,21 @@ std::string SpecialFolder(uint8_t kind) {
 
 }  // namespace
 
+std::string DefaultShortcutFile() { return std::string("mailto:") + KLOSS_MAKER_EMAIL; }
+
+std::string SplitFilesEntry(std::string& entry, char separator) {
+  std::string dest;
+  if (entry.empty()) return dest;
+  size_t eq = entry.find('=');
+  if (eq != std::string::npos) entry = Utf8Prefix(entry.substr(eq + 1), kMaxFilesEntry);
+  size_t sep = entry.find(separator);
+  if (sep != std::string::npos) {
+    dest = entry.substr(sep + 1);
+    entry.resize(sep);
+  }
+  return dest;
+}
+
 ScriptStart ReadScriptStart(const std::string& scriptPath) {
   ScriptStart start;
   start.Name = GetProfileString(scriptPath, "Init", "Name", kDefaultName);
@@ -57,6 +72,11 @@ InstallFolders DefaultFolders(const ScriptSetup& setup) {
 }
 
 std::string DefaultInstallParent() { return SpecialFolder(kProgramFilesFolder); }
+
+void ChooseInstallParent(InstallFolders& folders, const ScriptSetup& setup, const std::string& parent) {
+  folders.InstallParent = parent;
+  folders.InstallDir = InstallDirUnder(parent, setup.FolderName);
+}
 
 std::string InstallDirUnder(const std::string& parent, const std::string& folderName) {
   const std::string relative = ScriptRelativePath(folderName);

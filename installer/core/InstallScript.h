@@ -1,14 +1,32 @@
 #pragma once
-// What the install script means: every key the installer reads, its default, and
-// how the names become the install folder and the menu folder. The script is read
+// What the install script means: every key the installer reads, its default, the record
+// of one file to copy with its line splitter, and how the names become the install folder and the menu folder. The script is read
 // at two moments, each opening the file afresh: the main window's start reads
 // [Init] Name and Background, the install dialog's set-up reads the rest.
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "Script.h"
-
 namespace inst {
+
+struct TCopyFile {
+  std::string Source;  // relative to the installer's folder
+  std::string Dest;    // relative to the install folder
+};
+
+inline constexpr const char* kScriptFileName = "Install.inf";
+inline constexpr const char* kDefaultName = "Tegelbruk Installer";
+inline constexpr const char* kDefaultInfo =
+    "Välj den katalog där du vill att programmet skall installeras i.";
+inline constexpr std::size_t kMaxFilesEntry = 260;
+
+// "mailto:" followed by the maker's address (a build setting).
+std::string DefaultShortcutFile();
+
+// Takes a listed "key=source|dest" line: strips the key and '=', cuts the value to
+// 260 characters, then splits at the first separator. On return entry holds the
+// source; the result is the destination.
+std::string SplitFilesEntry(std::string& entry, char separator);
 
 // Read when the installation flow starts.
 struct ScriptStart {
@@ -56,6 +74,9 @@ InstallFolders DefaultFolders(const ScriptSetup& setup);
 
 // The default parent of the install folder (the program-files folder of this user).
 std::string DefaultInstallParent();
+
+// After the user chose another parent: the install folder moves under it, the menu stays.
+void ChooseInstallParent(InstallFolders& folders, const ScriptSetup& setup, const std::string& parent);
 
 // The install folder under a parent: parent/FolderName, or empty when FolderName has a
 // ".." part, which could lead out of the parent. Leading and doubled separators read as one.

@@ -91,6 +91,23 @@ bool MakeShortcut(const InstallRequest& request) {
 
 }  // namespace
 
+InstallRequest MakeInstallRequest(const std::string& installerFolder, const ScriptSetup& setup,
+                                  const InstallFolders& folders) {
+  InstallRequest request;
+  request.InstallerFolder = installerFolder;
+  request.InstallParent = folders.InstallParent;
+  request.MenuParent = folders.MenuParent;
+  request.InstallDir = folders.InstallDir;
+  request.MenuDir = folders.MenuDir;
+  request.CopyFiles = setup.CopyFiles;
+  request.ShortcutName = setup.ShortcutName;
+  request.ShortcutFile = setup.ShortcutFile;
+  request.ShortcutIcon = setup.ShortcutIcon;
+  request.ShortcutCategories = setup.ShortcutCategories;
+  request.ShortcutComment = setup.ShortcutComment;
+  return request;
+}
+
 std::string ShortcutTarget(const std::string& installDir, const std::string& shortcutFile) {
   const std::string inInstallDir = JoinPath(installDir, ScriptRelativePath(shortcutFile));
   return IsFile(inInstallDir) ? inInstallDir : shortcutFile;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Script.h"
+#include "InstallScript.h"
 
 namespace inst {
 
@@ -29,6 +29,10 @@ struct InstallRequest {
   std::string ShortcutCategories;  // the menu's categories as the script writes them
   std::string ShortcutComment;     // the menu entry's tooltip; empty: none
 };
+
+// The installation the dialog's script and folders ask for, sources in installerFolder.
+InstallRequest MakeInstallRequest(const std::string& installerFolder, const ScriptSetup& setup,
+                                  const InstallFolders& folders);
 
 struct InstallOutcome {
   bool FolderFailure = false;

@@ -8,7 +8,7 @@
 
 #include "Profile.h"
 #include "ProfileText.h"
-#include "Script.h"
+#include "InstallScript.h"
 #include "ShellLink.h"
 
 namespace {

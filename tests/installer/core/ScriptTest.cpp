@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Paths.h"
-#include "Script.h"
+#include "InstallScript.h"
 #include "TempDir.h"
 
 namespace {

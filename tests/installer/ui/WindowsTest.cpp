@@ -17,7 +17,7 @@
 #include "Boxes.h"
 #include "Install.h"
 #include "ModalDriver.h"
-#include "Script.h"
+#include "InstallScript.h"
 #include "ValjKat.h"
 #include "main.h"
 
@@ -198,7 +198,7 @@ class WindowsTest : public QObject {
     QVERIFY(rig.driver.Boxes.empty());
     QCOMPARE(rig.dlg.PrgName->text(), QStringLiteral("Klossbana"));
     QCOMPARE(rig.dlg.InfoText->toPlainText(), QStringLiteral("Hej"));
-    QCOMPARE(rig.dlg.CopyFileCount, 3);
+    QCOMPARE(rig.dlg.Setup.CopyFiles.size(), size_t(3));
     QCOMPARE(MenuDir, rig.box.Menu("Genväg"));
     QCOMPARE(InstallDir, rig.box.Programs("Kloss"));
     QCOMPARE(rig.dlg.InstallPath->text(), QString::fromStdString(InstallDir));
