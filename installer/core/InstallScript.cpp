@@ -39,17 +39,18 @@ ScriptStart ReadScriptStart(const std::string& scriptPath) {
 
 ScriptSetup ReadScriptSetup(const std::string& scriptPath, const std::string& programName) {
   ScriptSetup setup;
-  setup.FolderName = GetProfileString(scriptPath, "Init", "FolderName", programName);
+  setup.FolderName = ScriptRelativePath(GetProfileString(scriptPath, "Init", "FolderName", programName));
   setup.Info = GetProfileString(scriptPath, "Init", "Info", kDefaultInfo);
-  setup.ShortcutName = GetProfileString(scriptPath, "ShortCut", "Name", programName);
+  setup.ShortcutName = ScriptRelativePath(GetProfileString(scriptPath, "ShortCut", "Name", programName));
   setup.ShortcutFile = GetProfileString(scriptPath, "ShortCut", "File", DefaultShortcutFile());
-  setup.ShortcutIcon = GetProfileString(scriptPath, "ShortCut", "Icon", "");
+  setup.ShortcutIcon = ScriptRelativePath(GetProfileString(scriptPath, "ShortCut", "Icon", ""));
   setup.ShortcutCategories = GetProfileString(scriptPath, "ShortCut", "Categories", "");
   setup.ShortcutComment = GetProfileString(scriptPath, "ShortCut", "Comment", "");
   for (const std::string& line : GetProfileSection(scriptPath, "Files")) {
     TCopyFile file;
     file.Source = line;
-    file.Dest = SplitFilesEntry(file.Source, '|');
+    file.Dest = ScriptRelativePath(SplitFilesEntry(file.Source, '|'));
+    file.Source = ScriptRelativePath(file.Source);
     setup.CopyFiles.push_back(std::move(file));
   }
   return setup;
@@ -67,7 +68,7 @@ InstallFolders DefaultFolders(const ScriptSetup& setup) {
   folders.InstallParent = DefaultInstallParent();
   folders.InstallDir = InstallDirUnder(folders.InstallParent, setup.FolderName);
   folders.MenuParent = SpecialFolder(kProgramsFolder);
-  folders.MenuDir = JoinPath(folders.MenuParent, ScriptRelativePath(setup.ShortcutName));
+  folders.MenuDir = JoinPath(folders.MenuParent, setup.ShortcutName);
   return folders;
 }
 
@@ -79,8 +80,7 @@ void ChooseInstallParent(InstallFolders& folders, const ScriptSetup& setup, cons
 }
 
 std::string InstallDirUnder(const std::string& parent, const std::string& folderName) {
-  const std::string relative = ScriptRelativePath(folderName);
-  return HasParentPart(relative) ? std::string() : JoinPath(parent, relative);
+  return HasParentPart(folderName) ? std::string() : JoinPath(parent, folderName);
 }
 
 }  // namespace inst

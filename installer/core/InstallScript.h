@@ -34,12 +34,15 @@ struct ScriptStart {
   std::string Background;           // picture path, its backslashes made '/'; empty: no picture
 };
 
-// Read when the install dialog is shown.
+// Read when the install dialog is shown. The names that are paths relative to a folder
+// (folder and menu names, icon, sources and destinations) come as ScriptRelativePath makes
+// them: '/' separated, never absolute. One with a ".." part is kept, and refused where it
+// would be used, so that the user is told there.
 struct ScriptSetup {
   std::string FolderName;    // the install folder's name under the parent folder
   std::string Info;          // the dialog's information text
   std::string ShortcutName;  // the menu folder's name and the shortcut's name
-  std::string ShortcutFile;  // the shortcut's target
+  std::string ShortcutFile;  // the shortcut's target, as written (a name in the install folder, a path, a URL)
   std::string ShortcutIcon;  // [ShortCut] Icon: relative to the install folder; empty: none
   std::string ShortcutCategories;  // [ShortCut] Categories: the menu's category list
   std::string ShortcutComment;     // [ShortCut] Comment: the menu entry's tooltip
@@ -79,7 +82,7 @@ std::string DefaultInstallParent();
 void ChooseInstallParent(InstallFolders& folders, const ScriptSetup& setup, const std::string& parent);
 
 // The install folder under a parent: parent/FolderName, or empty when FolderName has a
-// ".." part, which could lead out of the parent. Leading and doubled separators read as one.
+// ".." part, which could lead out of the parent.
 std::string InstallDirUnder(const std::string& parent, const std::string& folderName);
 
 }  // namespace inst

@@ -63,9 +63,8 @@ void MakeFolderPath(const std::string& folder) {
 }
 
 bool MakeShortcut(const InstallRequest& request) {
-  // The name is a path under the menu folder, read as the folder's own name is.
-  const std::string name = ScriptRelativePath(request.ShortcutName);
-  if (HasParentPart(name)) return false;
+  // The name is a path under the menu folder, as the folder's own name is.
+  const std::string& name = request.ShortcutName;
   const std::string target = ShortcutTarget(request.InstallDir, request.ShortcutFile);
   const std::string workingDir = TargetWorkingDir(target);
   const std::string icon = InstalledIcon(request.InstallDir, request.ShortcutIcon);
@@ -119,9 +118,8 @@ std::string TargetWorkingDir(const std::string& target) {
 }
 
 std::string InstalledIcon(const std::string& installDir, const std::string& icon) {
-  const std::string local = ScriptRelativePath(icon);
-  if (local.empty() || HasParentPart(local)) return std::string();
-  const std::string path = JoinPath(installDir, local);
+  if (icon.empty() || HasParentPart(icon)) return std::string();
+  const std::string path = JoinPath(installDir, icon);
   // stat, not open: a pipe or a device there must not block or be read.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIconBytes)
@@ -130,9 +128,7 @@ std::string InstalledIcon(const std::string& installDir, const std::string& icon
 }
 
 bool SourcePresent(const std::string& installerFolder, const std::string& source) {
-  const std::string local = ScriptRelativePath(source);
-  if (HasParentPart(local)) return false;
-  return IsFile(JoinPath(installerFolder, local));
+  return !HasParentPart(source) && IsFile(JoinPath(installerFolder, source));
 }
 
 std::string ErrorReport(const InstallOutcome& outcome, const std::string& installDir) {
@@ -157,7 +153,8 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
   if (haveInstallDir && IsFolder(request.InstallDir)) outcome.FolderFailure = false;
   // The menu folder is named by the shortcut's name: one leading out of the applications
   // folder makes nothing there.
-  if (HasParentPart(ScriptRelativePath(request.ShortcutName))) {
+  const bool menuLeaves = HasParentPart(request.ShortcutName);
+  if (menuLeaves) {
     outcome.MenuFailure = true;
   } else {
     outcome.MenuFailure = ::mkdir(request.MenuDir.c_str(), 0755) != 0;
@@ -177,12 +174,10 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
     pending.clear();
   };
   for (const TCopyFile& entry : request.CopyFiles) {
-    const std::string source = ScriptRelativePath(entry.Source);
-    const std::string dest = ScriptRelativePath(entry.Dest);
-    const std::string target = JoinPath(request.InstallDir, dest);
+    const std::string target = JoinPath(request.InstallDir, entry.Dest);
     std::unique_ptr<PendingCopy> copy;
-    if (haveInstallDir && !HasParentPart(source) && !HasParentPart(dest))
-      copy = StartCopy(JoinPath(request.InstallerFolder, source), target);
+    if (haveInstallDir && !HasParentPart(entry.Source) && !HasParentPart(entry.Dest))
+      copy = StartCopy(JoinPath(request.InstallerFolder, entry.Source), target);
     if (!copy) {
       commitPending();
       fail(target);
@@ -193,7 +188,7 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
   }
   commitPending();
 
-  if (!outcome.CopyFailure && haveInstallDir) outcome.ShortcutMade = MakeShortcut(request);
+  if (!outcome.CopyFailure && haveInstallDir && !menuLeaves) outcome.ShortcutMade = MakeShortcut(request);
 
   if (outcome.AnyFailure()) ui.ShowBox(ErrorReport(outcome, request.InstallDir), kErrorCaption);
   return outcome;

@@ -14,6 +14,8 @@ class InstallUi {
   virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
 };
 
+// The names that are relative paths (copy entries, shortcut name, icon) come as the script's
+// set-up gives them: '/' separated; one with a ".." part is refused here.
 struct InstallRequest {
   std::string InstallerFolder;  // where the sources are, without trailing '/'
   // Made with any missing folders above them (private to the user) just before the
@@ -60,7 +62,7 @@ inline constexpr const char* kShortcutFailureText =
 InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui);
 
 // True when installerFolder/source is an existing regular file. A source with a ".." part
-// is never present, so nothing outside the folder is copied; leading separators read as one.
+// is never present, so nothing outside the folder is copied.
 bool SourcePresent(const std::string& installerFolder, const std::string& source);
 
 // The shortcut's target: installDir/file when that is an existing file, else file as written.

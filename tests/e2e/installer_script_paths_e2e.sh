@@ -51,6 +51,9 @@ sed -i -e 's/^\[Files\]$/[Files]\n# spelet och dess banor/' \
   -e 's/^2=\([^|]*\)|\(.*\)$/2=\\\\\1|\\\2/' "$script"
 grep -qxF '1=\klossbana|\\klossbana' "$script" || fail "the script has no backslashed game line: $(grep '^[12]=' "$script")"
 start_installer
+dialog_or_stopp() { window_named "$INSTALL_DIALOG" || stopp; }
+wait_until "install dialog (notes and backslashes)" 30 dialog_or_stopp
+stopp >/dev/null && fail "a Stopp box for the script with notes and backslashes: a note line or a backslashed name was taken for a missing file"
 wait_until "install dialog (notes and backslashes)" 30 window_named "$INSTALL_DIALOG"
 press_in_window "$INSTALL_DIALOG" Return
 answer_installer_box "closing message (notes and backslashes)"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Installation.h"
+#include "Paths.h"
 #include "ShellLink.h"
 #include "TempDir.h"
 
@@ -58,6 +59,16 @@ struct Rig {
     request.ShortcutFile = "klossbana";
     request.CopyFiles = {{"klossbana", "klossbana"}, {"bana01.lvl", "bana01.lvl"},
                          {"bana02.lvl", "bana02.lvl"}};
+  }
+  // The request as the dialog builds it from a script in the installer folder, with this
+  // rig's install folder and the menu folder the script names under applications/.
+  void UseScript(const std::string& text) {
+    WriteFile(installer / "Install.inf", text);
+    const inst::ScriptSetup setup = inst::ReadScriptSetup(installer / "Install.inf", "Klossbana");
+    inst::InstallFolders folders;
+    folders.InstallDir = request.InstallDir;
+    folders.MenuDir = home / "applications/" + setup.ShortcutName;
+    request = inst::MakeInstallRequest(installer.path(), setup, folders);
   }
   std::string Target(const std::string& dest) const { return request.InstallDir + "/" + dest; }
   std::string Lnk() const { return request.MenuDir + "/Klossbana.lnk"; }
@@ -205,12 +216,9 @@ TEST(Installation, DestinationsLeavingTheInstallDirAreRefused) {
   Rig rig;
   const std::string homeName = std::filesystem::path(rig.home.path()).filename().string();
   WriteFile(rig.home / "secret", "secret");
-  rig.request.CopyFiles = {{"bana01.lvl", "../x"},
-                           {"bana01.lvl", "a/../../y"},
-                           {"bana01.lvl", rig.home / "absolute"},
-                           {"bana01.lvl", "..\\z"},
-                           {"../" + homeName + "/secret", "ok.lvl"},
-                           {"bana01.lvl", "..fine.lvl"}};
+  rig.UseScript("[ShortCut]\nName=Klossbana\nFile=klossbana\n[Files]\n1=bana01.lvl|../x\n2=bana01.lvl|a/../../y\n"
+                "3=bana01.lvl|" + rig.home / "absolute" + "\n4=bana01.lvl|..\\z\n5=..\\" + homeName +
+                "\\secret|ok.lvl\n6=bana01.lvl|..fine.lvl\n");
   RecordingUi ui;
   const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
   ASSERT_EQ(ui.boxes.size(), 6u);
@@ -230,14 +238,10 @@ TEST(Installation, LeadingAndDoubledBackslashesReadAsOne) {
   std::filesystem::create_directories(rig.installer / "levels");
   WriteFile(rig.installer / "levels/bana03.lvl", "level three");
   WriteFile(rig.installer / "klossbana-48.png", "png");
-  rig.request.CopyFiles = {{"\\klossbana", "klossbana"},
-                           {"bana01.lvl", "\\bana01.lvl"},
-                           {"\\\\levels\\\\bana03.lvl", "\\\\bana03.lvl"},
-                           {"/bana02.lvl", "//bana02.lvl"},
-                           {"klossbana-48.png", "klossbana-48.png"}};
-  rig.request.ShortcutName = "\\Klossbana";
-  rig.request.ShortcutFile = "\\klossbana";
-  rig.request.ShortcutIcon = "\\\\klossbana-48.png";
+  rig.UseScript("[ShortCut]\nName=\\Klossbana\nFile=\\klossbana\nIcon=\\\\klossbana-48.png\n"
+                "[Files]\n1=\\klossbana|klossbana\n2=bana01.lvl|\\bana01.lvl\n"
+                "3=\\\\levels\\\\bana03.lvl|\\\\bana03.lvl\n4=/bana02.lvl|//bana02.lvl\n"
+                "5=klossbana-48.png|klossbana-48.png\n");
   RecordingUi ui;
   const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
   EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].first;
@@ -400,8 +404,8 @@ TEST(Installation, ShortcutIcon) {
     SCOPED_TRACE(c.what);
     Rig rig;
     WriteFile(rig.installer / "klossbana-48.png", "png");
-    rig.request.CopyFiles = {{"klossbana", "klossbana"}, {"klossbana-48.png", "klossbana-48.png"}};
-    rig.request.ShortcutIcon = c.icon;
+    rig.UseScript("[ShortCut]\nName=Klossbana\nFile=klossbana\nIcon=" + c.icon +
+                  "\n[Files]\n1=klossbana|klossbana\n2=klossbana-48.png|klossbana-48.png\n");
     // Things in the install folder that are no icon; a pipe would hang any reader.
     const std::string dir = rig.request.InstallDir;
     std::filesystem::create_directories(dir + "/ikoner");
@@ -479,8 +483,9 @@ TEST(Installation, ShortcutNameWithBackslash) {
     SCOPED_TRACE(c.what);
     Rig rig;
     for (const std::string& folder : c.folders) std::filesystem::create_directories(rig.home / "applications/" + folder);
-    rig.request.ShortcutName = c.name;
-    rig.request.MenuDir = rig.home / "applications/" + c.menuDir;
+    rig.UseScript("[ShortCut]\nName=" + c.name + "\nFile=klossbana\n[Files]\n1=klossbana|klossbana\n"
+                  "2=bana01.lvl|bana01.lvl\n3=bana02.lvl|bana02.lvl\n");
+    EXPECT_EQ(rig.request.MenuDir, rig.home / "applications/" + c.menuDir);
     RecordingUi ui;
     inst::RunInstallation(rig.request, ui);
     EXPECT_EQ(ui.boxes, c.boxes);
@@ -507,7 +512,7 @@ TEST(Installation, SourcePresence) {
   WriteFile(dir / "sub/level", "x");
   EXPECT_TRUE(inst::SourcePresent(dir.path(), "game"));
   EXPECT_TRUE(inst::SourcePresent(dir.path(), "sub/level"));
-  EXPECT_TRUE(inst::SourcePresent(dir.path(), "sub\\level"));
+  EXPECT_TRUE(inst::SourcePresent(dir.path(), inst::ScriptRelativePath("sub\\level")));
   EXPECT_FALSE(inst::SourcePresent(dir.path(), "folder"));
   EXPECT_FALSE(inst::SourcePresent(dir.path(), "absent"));
   EXPECT_FALSE(inst::SourcePresent(dir.path(), ""));
