@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QWidget>
 
+// The main window's fixed client area, which the picture control fills.
+inline constexpr int kMainWindowWidth = 640;
+inline constexpr int kMainWindowHeight = 480;
+
 class BackgroundPicture : public QWidget {
  public:
   explicit BackgroundPicture(QWidget* parent) : QWidget(parent) {}

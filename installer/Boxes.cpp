@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "Script.h"
+#include "InstallScript.h"
 
 namespace {
 

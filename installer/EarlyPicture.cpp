@@ -4,8 +4,8 @@
 
 #include <system_error>
 
+#include "BackgroundPicture.h"
 #include "Picture.h"
-#include "main.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ Early& Pending() {
   return early;
 }
 
-QImage Decode(const std::string& path) { return pictures::LoadPicture(QString::fromStdString(path), QSize(TMainForm::kWidth, TMainForm::kHeight)); }
+QImage Decode(const std::string& path) { return pictures::LoadPicture(QString::fromStdString(path), QSize(kMainWindowWidth, kMainWindowHeight)); }
 
 }  // namespace
 

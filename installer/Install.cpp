@@ -14,8 +14,9 @@
 #include "Paths.h"
 #include "ValjKat.h"
 
-std::string InstallDir;
-std::string MenuDir;
+inst::InstallFolders Folders;
+std::string& InstallDir = Folders.InstallDir;
+std::string& MenuDir = Folders.MenuDir;
 TInstallDLG* InstallDLG = nullptr;
 
 namespace {
@@ -31,7 +32,6 @@ TInstallDLG::TInstallDLG(QWidget* owner)
   setFixedSize(376, 254);
   setFont(DialogFont());
   setModal(true);
-  InstallerFolder = inst::ExecutableFolder();
 
   Bevel1 = new QFrame(this);
   Bevel1->setFrameShape(QFrame::Box);
@@ -101,38 +101,33 @@ void TInstallDLG::showEvent(QShowEvent* event) {
 
 void TInstallDLG::FormActivate() {
   PrgName->setText(owner_ != nullptr ? owner_->windowTitle() : QString());
-  const inst::ScriptSetup setup =
-      inst::ReadScriptSetup(inst::JoinPath(InstallerFolder, inst::kScriptFileName), PrgName->text().toStdString());
-  ProgramFolderName = setup.FolderName;
-  ShortcutName = setup.ShortcutName;
-  ShortcutFile = setup.ShortcutFile;
-  ShortcutIcon = setup.ShortcutIcon;
+  Setup = inst::ReadScriptSetup(inst::JoinPath(InstallerFolder, inst::kScriptFileName),
+                                PrgName->text().toStdString());
 
-  InfoText->setPlainText(Q(setup.Info));
+  InfoText->setPlainText(Q(Setup.Info));
   QTextCursor all(InfoText->document());
   all.select(QTextCursor::Document);
   QTextBlockFormat centred;
   centred.setAlignment(Qt::AlignHCenter);
   all.mergeBlockFormat(centred);
 
-  const inst::InstallFolders folders = inst::DefaultFolders(setup);
-  MenuParent = folders.MenuParent;
-  MenuDir = folders.MenuDir;
-  InstallParent = folders.InstallParent;
-  InstallDir = folders.InstallDir;
-
-  CopyFiles = setup.CopyFiles;
-  CopyFileCount = int(CopyFiles.size());
+  Folders = inst::DefaultFolders(Setup);
 
   // Every source is tested, so one missing file is reported once with the rest.
   bool allPresent = true;
-  for (const inst::TCopyFile& file : CopyFiles)
+  for (const inst::TCopyFile& file : Setup.CopyFiles)
     if (!inst::SourcePresent(InstallerFolder, file.Source)) allPresent = false;
 
+  // A folder name leading out of the parent folder would install somewhere the user never
+  // saw (even into the desktop's autostart folder): nothing is installed then.
+  if (InstallDir.empty()) {
+    OKBtn->setEnabled(false);
+    ShowBox(kFolderNameRefusedText, kMissingFilesCaption);
+  }
   if (!allPresent) {
     OKBtn->setEnabled(false);
     ShowBox(kMissingFilesText, kMissingFilesCaption);
-  } else {
+  } else if (!InstallDir.empty()) {
     OKBtn->setEnabled(true);
     InstallPath->setText(Q(InstallDir));
   }
@@ -142,24 +137,14 @@ void TInstallDLG::Button1Click() {
   if (ChooseDirDLG == nullptr) return;
   if (ChooseDirDLG->exec() != QDialog::Accepted) return;
   // The chooser's directory is whole ("/" for the root), so the join may double the '/'.
-  InstallParent = ChooseDirDLG->Directory().toStdString();
-  InstallDir = inst::InstallDirUnder(InstallParent, ProgramFolderName);
+  inst::ChooseInstallParent(Folders, Setup, ChooseDirDLG->Directory().toStdString());
   InstallPath->setText(Q(InstallDir));
 }
 
 void TInstallDLG::OKBtnClick() {
-  inst::InstallRequest request;
-  request.InstallerFolder = InstallerFolder;
-  request.InstallParent = InstallParent;
-  request.MenuParent = MenuParent;
-  request.InstallDir = InstallDir;
-  request.MenuDir = MenuDir;
-  request.CopyFiles.assign(CopyFiles.begin(), CopyFiles.begin() + CopyFileCount);
-  request.ShortcutName = ShortcutName;
-  request.ShortcutFile = ShortcutFile;
-  request.ShortcutIcon = ShortcutIcon;
   InstallFailed = true;
   try {
+    const inst::InstallRequest request = inst::MakeInstallRequest(InstallerFolder, Setup, Folders);
     InstallFailed = inst::RunInstallation(request, *this).AnyFailure();
   } catch (const std::exception& error) {
     // An error of the system ends the run with the standard error box; the dialog still closes.

@@ -5,7 +5,6 @@
 #include <QDialog>
 
 #include <string>
-#include <vector>
 
 #include "InstallScript.h"
 #include "Installation.h"
@@ -16,9 +15,11 @@ class QLineEdit;
 class QPushButton;
 class QTextEdit;
 
-// The install folder and the menu folder; they live until the installer ends.
-extern std::string InstallDir;
-extern std::string MenuDir;
+// The folders of the installation (the install folder and the menu folder with their
+// parents); they live until the installer ends. InstallDir and MenuDir name two of them.
+extern inst::InstallFolders Folders;
+extern std::string& InstallDir;
+extern std::string& MenuDir;
 
 class TInstallDLG : public QDialog, public inst::InstallUi {
   Q_OBJECT
@@ -40,16 +41,8 @@ class TInstallDLG : public QDialog, public inst::InstallUi {
   QTextEdit* InfoText;
   QLabel* PrgName;
 
-  std::vector<inst::TCopyFile> CopyFiles;
-  int CopyFileCount = 0;
-  std::string ProgramFolderName;
-  std::string ShortcutName;
-  std::string ShortcutFile;
-  std::string ShortcutIcon;
-  // The folders InstallDir and MenuDir are made in: from the special folders, or the
-  // chooser's folder after a browse. Missing ones are made when "Installera" runs.
-  std::string InstallParent;
-  std::string MenuParent;
+  // What the script says, read when the dialog is shown; the folders above follow from it.
+  inst::ScriptSetup Setup;
 
   // Where the script and the sources are: the installer program's own folder.
   std::string InstallerFolder;
@@ -68,3 +61,6 @@ extern TInstallDLG* InstallDLG;
 inline constexpr const char* kMissingFilesText =
     "En eller flera filer som behövs för att installera programmet saknas!";
 inline constexpr const char* kMissingFilesCaption = "Stopp";
+inline constexpr const char* kFolderNameRefusedText =
+    "Programmets katalognamn i Install.inf leder ut ur katalogen som programmet ska installeras i. "
+    "Programmet kan inte installeras.";

@@ -21,20 +21,20 @@ TMainForm* MainForm = nullptr;
 TMainForm::TMainForm()
     : QWidget(nullptr, kNoCloseBoxFlags) {
   setWindowTitle(QString::fromUtf8(inst::kDefaultName));
-  setFixedSize(kWidth, kHeight);
+  setFixedSize(kMainWindowWidth, kMainWindowHeight);
   setFont(DialogFont());
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
   setAutoFillBackground(true);
-  InstallerFolder = inst::ExecutableFolder();
 
   BGBild = new BackgroundPicture(this);
-  BGBild->setGeometry(0, 0, kWidth, kHeight);
+  BGBild->setGeometry(0, 0, kMainWindowWidth, kMainWindowHeight);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
+    move(area.x() + (area.width() - kMainWindowWidth) / 2,
+         area.y() + (area.height() - kMainWindowHeight) / 2);
   }
 }
 
@@ -104,7 +104,8 @@ void TMainForm::StartInstall() {
 }
 
 int RunInstaller(int argc, char** argv) {
-  // The [Init] keys are read once, here, so the picture can start decoding at once.
+  // The installer's folder is found once, here, and handed down; the [Init] keys are read
+  // here too, so the picture can start decoding at once.
   const std::string folder = inst::ExecutableFolder();
   std::optional<inst::ScriptStart> startKeys;
   if (!folder.empty()) {

@@ -43,9 +43,6 @@ class TMainForm : public QWidget {
   // 0 after a clean installation, 1 after a cancelled or failed one.
   int ExitStatus = 1;
 
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 480;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void customEvent(QEvent* event) override;

@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <vector>
+
 namespace inst {
 namespace {
 
@@ -26,9 +31,37 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
+// The registered categories of the freedesktop menu, main ones first; the reserved ones
+// (Screensaver, TrayIcon, Applet, Shell) are missing, since they need OnlyShowIn.
+constexpr std::string_view kCategories[] = {
+    "AudioVideo", "Audio", "Video", "Development", "Education", "Game", "Graphics", "Network", "Office",
+    "Science", "Settings", "System", "Utility",
+    "Building", "Debugger", "IDE", "GUIDesigner", "Profiling", "RevisionControl", "Translation", "Calendar",
+    "ContactManagement", "Database", "Dictionary", "Chart", "Email", "Finance", "FlowChart", "PDA",
+    "ProjectManagement", "Presentation", "Spreadsheet", "WordProcessor", "2DGraphics", "VectorGraphics",
+    "RasterGraphics", "3DGraphics", "Scanning", "OCR", "Photography", "Publishing", "Viewer", "TextTools",
+    "DesktopSettings", "HardwareSettings", "Printing", "PackageManager", "Dialup", "InstantMessaging", "Chat",
+    "IRCClient", "Feed", "FileTransfer", "HamRadio", "News", "P2P", "RemoteAccess", "Telephony",
+    "TelephonyTools", "VideoConference", "WebBrowser", "WebDevelopment", "Midi", "Mixer", "Sequencer", "Tuner",
+    "TV", "AudioVideoEditing", "Player", "Recorder", "DiscBurning", "ActionGame", "AdventureGame",
+    "ArcadeGame", "BoardGame", "BlocksGame", "CardGame", "KidsGame", "LogicGame", "RolePlaying", "Shooter",
+    "Simulation", "SportsGame", "StrategyGame", "Art", "Construction", "Music", "Languages",
+    "ArtificialIntelligence", "Astronomy", "Biology", "Chemistry", "ComputerScience", "DataVisualization",
+    "Economy", "Electricity", "Geography", "Geology", "Geoscience", "History", "Humanities",
+    "ImageProcessing", "Literature", "Maps", "Math", "NumericalAnalysis", "MedicalSoftware", "Physics",
+    "Robotics", "Spirituality", "Sports", "ParallelComputing", "Amusement", "Archiving", "Compression",
+    "Electronics", "Emulator", "Engineering", "FileTools", "FileManager", "TerminalEmulator", "Filesystem",
+    "Monitor", "Security", "Accessibility", "Calculator", "Clock", "TextEditor", "Documentation", "Adult",
+    "Core", "KDE", "GNOME", "XFCE", "GTK", "Qt", "Motif", "Java", "ConsoleOnly"};
+
+bool Registered(std::string_view item) {
+  for (std::string_view category : kCategories)
+    if (item == category) return true;
+  // Extensions: "X-" and letters, digits, '-', '_' or '.'.
+  if (item.size() <= 2 || item.substr(0, 2) != "X-") return false;
+  for (char c : item.substr(2))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return false;
+  return true;
 }
 
 }  // namespace
@@ -39,22 +72,6 @@ TargetKind ClassifyTarget(const std::string& target) {
   if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(target.c_str(), X_OK) == 0)
     return TargetKind::Program;
   return TargetKind::Document;
-}
-
-std::string FileUrl(const std::string& absolutePath) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (char ch : absolutePath) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (Unreserved(c) || c == '/') {
-      url += ch;
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 0xF];
-    }
-  }
-  return url;
 }
 
 std::string QuoteExecArgument(const std::string& arg) {
@@ -70,23 +87,59 @@ std::string QuoteExecArgument(const std::string& arg) {
   return EscapeValue(quoted);
 }
 
-std::string DesktopEntryText(const std::string& name, const std::string& target,
-                             const std::string& workingDir, TargetKind kind, const std::string& icon) {
-  // The menu needs a name to show; an empty one falls back to the target's.
-  std::string shown = name.empty() ? BaseName(target) : name;
-  if (shown.empty()) shown = target;
-  std::string text = "[Desktop Entry]\nVersion=1.0\n";
-  if (kind == TargetKind::Program) {
-    text += "Type=Application\n";
-    text += "Name=" + EscapeValue(shown) + "\n";
-    text += "Exec=" + QuoteExecArgument(target) + "\n";
-    if (!workingDir.empty()) text += "Path=" + EscapeValue(workingDir) + "\n";
-  } else {
-    text += "Type=Link\n";
-    text += "Name=" + EscapeValue(shown) + "\n";
-    text += "URL=" + EscapeValue(kind == TargetKind::Document ? FileUrl(target) : target) + "\n";
+std::string CategoryList(const std::string& text) {
+  std::vector<std::string_view> items;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t semi = rest.find(';');
+    const std::string_view item = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    if (item.empty() || std::find(items.begin(), items.end(), item) != items.end()) continue;
+    if (!Registered(item)) return std::string();
+    items.push_back(item);
   }
-  if (!icon.empty()) text += "Icon=" + EscapeValue(icon) + "\n";
+  // Audio and Video stand only beside AudioVideo.
+  const bool audioVideo = std::find(items.begin(), items.end(), "AudioVideo") != items.end();
+  std::string list;
+  for (std::string_view item : items) {
+    if ((item == "Audio" || item == "Video") && !audioVideo) return std::string();
+    list.append(item).append(";");
+  }
+  return list;
+}
+
+std::string WindowClassOf(const std::string& program) {
+  // The class is Latin-1 text on X: a name outside printable ASCII would not read back
+  // the same, so no class is promised for it.
+  const std::string name = BaseName(program);
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u > 0x7E) return std::string();
+  }
+  return name;
+}
+
+std::string DesktopEntryText(const MenuEntry& entry) {
+  // The menu needs a name to show; an empty one falls back to the target's.
+  std::string shown = entry.Name.empty() ? BaseName(entry.Target) : entry.Name;
+  if (shown.empty()) shown = entry.Target;
+  std::string text = "[Desktop Entry]\nVersion=1.0\nType=Application\n";
+  text += "Name=" + EscapeValue(shown) + "\n";
+  if (!entry.Comment.empty()) text += "Comment=" + EscapeValue(entry.Comment) + "\n";
+  if (entry.Kind == TargetKind::Program) {
+    // GLib looks the program up before it undoes "%%": with a '%' in the path env is the
+    // program it looks up, and env starts the real one with the '%' restored.
+    const bool percent = entry.Target.find('%') != std::string::npos;
+    text += std::string("Exec=") + (percent ? "env " : "") + QuoteExecArgument(entry.Target) + "\n";
+    if (!entry.WorkingDir.empty()) text += "Path=" + EscapeValue(entry.WorkingDir) + "\n";
+    const std::string windowClass = WindowClassOf(entry.Target);
+    if (!windowClass.empty()) text += "StartupWMClass=" + EscapeValue(windowClass) + "\n";
+  } else {
+    text += "Exec=xdg-open " + QuoteExecArgument(entry.Target) + "\n";
+  }
+  if (!entry.Icon.empty()) text += "Icon=" + EscapeValue(entry.Icon) + "\n";
+  const std::string categories = CategoryList(entry.Categories);
+  if (!categories.empty()) text += "Categories=" + categories + "\n";
   return text;
 }
 

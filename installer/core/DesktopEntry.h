@@ -6,26 +6,38 @@ namespace inst {
 
 // What a shortcut's target is, which decides how the menu entry starts it.
 enum class TargetKind {
-  Program,   // an executable regular file: run it (Type=Application, Exec and Path)
-  Document,  // any other absolute path: open it with the desktop's default program
-  Url,       // a URL (mailto:, http:) or any other text: Type=Link with the text
+  Program,   // an executable regular file: run it in its folder
+  Document,  // any other absolute path: open it with the desktop's opener
+  Url,       // a URL (mailto:, http:) or any other text: open it with the desktop's opener
 };
 
 // Looks at the file system for an absolute target; anything else is a Url.
 TargetKind ClassifyTarget(const std::string& target);
 
-// Type=Application with a quoted Exec and Path for a Program; Type=Link with URL for
-// the others (a Document's file:// URL). icon, when not empty, is an absolute path.
-std::string DesktopEntryText(const std::string& name, const std::string& target,
-                             const std::string& workingDir, TargetKind kind,
-                             const std::string& icon = std::string());
+struct MenuEntry {
+  std::string Name;        // empty: the target's file name
+  std::string Target;
+  std::string WorkingDir;  // a program's folder
+  TargetKind Kind = TargetKind::Url;
+  std::string Icon;        // an absolute path; empty: none
+  std::string Categories;  // as the script writes it; left out unless a valid list
+  std::string Comment;     // the tooltip; empty: none
+};
+
+// Always Type=Application, since GLib's menus load no other type: a program gets Exec, Path
+// and StartupWMClass; a document or URL is handed to xdg-open.
+std::string DesktopEntryText(const MenuEntry& entry);
 
 // One argument quoted for an Exec line (always double-quoted, with the reserved
 // characters escaped), then escaped again as a desktop-file string value.
 std::string QuoteExecArgument(const std::string& arg);
 
-// file:// followed by the absolute path with every byte outside the URL's unreserved
-// characters and '/' percent-encoded.
-std::string FileUrl(const std::string& absolutePath);
+// The Categories value to write ("Game;ArcadeGame;"), or empty when the script's text is
+// no list of registered categories (or X- extensions), which the validators would refuse.
+std::string CategoryList(const std::string& text);
+
+// The window class a program's window carries by default (its file name), or empty when
+// that name holds what a window class cannot carry as plain text.
+std::string WindowClassOf(const std::string& program);
 
 }  // namespace inst

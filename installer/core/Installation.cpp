@@ -28,19 +28,6 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A script path that could reach outside its folder: absolute or with a ".." part.
-bool LeavesFolder(const std::string& relative) {
-  if (!relative.empty() && relative[0] == '/') return true;
-  std::size_t i = 0;
-  while (i <= relative.size()) {
-    std::size_t j = relative.find('/', i);
-    if (j == std::string::npos) j = relative.size();
-    if (relative.compare(i, j - i, "..") == 0 && j - i == 2) return true;
-    i = j + 1;
-  }
-  return false;
-}
-
 // Writes bytes to path through a temporary file in the same folder, so a failed
 // write leaves no half file and an old file is replaced whole.
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
@@ -76,9 +63,8 @@ void MakeFolderPath(const std::string& folder) {
 }
 
 bool MakeShortcut(const InstallRequest& request) {
-  // The name is a path under the menu folder, its backslashes made '/' as in the folder's own name.
-  const std::string name = LocalPath(request.ShortcutName);
-  if (LeavesFolder(name)) return false;
+  // The name is a path under the menu folder, as the folder's own name is.
+  const std::string& name = request.ShortcutName;
   const std::string target = ShortcutTarget(request.InstallDir, request.ShortcutFile);
   const std::string workingDir = TargetWorkingDir(target);
   const std::string icon = InstalledIcon(request.InstallDir, request.ShortcutIcon);
@@ -90,16 +76,39 @@ bool MakeShortcut(const InstallRequest& request) {
   // Without the .desktop entry the desktop's menu would not show the program.
   const std::size_t nameSlash = name.rfind('/');
   const std::string shown = nameSlash == std::string::npos ? name : name.substr(nameSlash + 1);
-  ok = WriteWholeFile(base + ".desktop",
-                      DesktopEntryText(shown, target, workingDir, ClassifyTarget(target), icon)) &&
-       ok;
+  MenuEntry entry;
+  entry.Name = shown;
+  entry.Target = target;
+  entry.WorkingDir = workingDir;
+  entry.Kind = ClassifyTarget(target);
+  entry.Icon = icon;
+  entry.Categories = request.ShortcutCategories;
+  entry.Comment = request.ShortcutComment;
+  ok = WriteWholeFile(base + ".desktop", DesktopEntryText(entry)) && ok;
   return ok;
 }
 
 }  // namespace
 
+InstallRequest MakeInstallRequest(const std::string& installerFolder, const ScriptSetup& setup,
+                                  const InstallFolders& folders) {
+  InstallRequest request;
+  request.InstallerFolder = installerFolder;
+  request.InstallParent = folders.InstallParent;
+  request.MenuParent = folders.MenuParent;
+  request.InstallDir = folders.InstallDir;
+  request.MenuDir = folders.MenuDir;
+  request.CopyFiles = setup.CopyFiles;
+  request.ShortcutName = setup.ShortcutName;
+  request.ShortcutFile = setup.ShortcutFile;
+  request.ShortcutIcon = setup.ShortcutIcon;
+  request.ShortcutCategories = setup.ShortcutCategories;
+  request.ShortcutComment = setup.ShortcutComment;
+  return request;
+}
+
 std::string ShortcutTarget(const std::string& installDir, const std::string& shortcutFile) {
-  const std::string inInstallDir = JoinPath(installDir, LocalPath(shortcutFile));
+  const std::string inInstallDir = JoinPath(installDir, ScriptRelativePath(shortcutFile));
   return IsFile(inInstallDir) ? inInstallDir : shortcutFile;
 }
 
@@ -109,9 +118,8 @@ std::string TargetWorkingDir(const std::string& target) {
 }
 
 std::string InstalledIcon(const std::string& installDir, const std::string& icon) {
-  const std::string local = LocalPath(icon);
-  if (local.empty() || LeavesFolder(local)) return std::string();
-  const std::string path = JoinPath(installDir, local);
+  if (icon.empty() || HasParentPart(icon)) return std::string();
+  const std::string path = JoinPath(installDir, icon);
   // stat, not open: a pipe or a device there must not block or be read.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIconBytes)
@@ -120,9 +128,7 @@ std::string InstalledIcon(const std::string& installDir, const std::string& icon
 }
 
 bool SourcePresent(const std::string& installerFolder, const std::string& source) {
-  std::string local = LocalPath(source);
-  if (LeavesFolder(local)) return false;
-  return IsFile(JoinPath(installerFolder, local));
+  return !HasParentPart(source) && IsFile(JoinPath(installerFolder, source));
 }
 
 std::string ErrorReport(const InstallOutcome& outcome, const std::string& installDir) {
@@ -140,12 +146,15 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
   // lack; they are made only now, so a cancelled dialog leaves nothing behind.
   MakeFolderPath(request.InstallParent);
   MakeFolderPath(request.MenuParent);
-  // Only the last folder of each path is made; one that is already there is fine.
-  outcome.FolderFailure = ::mkdir(request.InstallDir.c_str(), 0755) != 0;
-  if (IsFolder(request.InstallDir)) outcome.FolderFailure = false;
+  // Only the last folder of each path is made; one that is already there is fine. An empty
+  // install folder is a refused one: nothing is made, copied or linked for it.
+  const bool haveInstallDir = !request.InstallDir.empty();
+  outcome.FolderFailure = !haveInstallDir || ::mkdir(request.InstallDir.c_str(), 0755) != 0;
+  if (haveInstallDir && IsFolder(request.InstallDir)) outcome.FolderFailure = false;
   // The menu folder is named by the shortcut's name: one leading out of the applications
   // folder makes nothing there.
-  if (LeavesFolder(LocalPath(request.ShortcutName))) {
+  const bool menuLeaves = HasParentPart(request.ShortcutName);
+  if (menuLeaves) {
     outcome.MenuFailure = true;
   } else {
     outcome.MenuFailure = ::mkdir(request.MenuDir.c_str(), 0755) != 0;
@@ -165,12 +174,10 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
     pending.clear();
   };
   for (const TCopyFile& entry : request.CopyFiles) {
-    const std::string source = LocalPath(entry.Source);
-    const std::string dest = LocalPath(entry.Dest);
-    const std::string target = JoinPath(request.InstallDir, dest);
+    const std::string target = JoinPath(request.InstallDir, entry.Dest);
     std::unique_ptr<PendingCopy> copy;
-    if (!LeavesFolder(source) && !LeavesFolder(dest))
-      copy = StartCopy(JoinPath(request.InstallerFolder, source), target);
+    if (haveInstallDir && !HasParentPart(entry.Source) && !HasParentPart(entry.Dest))
+      copy = StartCopy(JoinPath(request.InstallerFolder, entry.Source), target);
     if (!copy) {
       commitPending();
       fail(target);
@@ -181,7 +188,7 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
   }
   commitPending();
 
-  if (!outcome.CopyFailure) outcome.ShortcutMade = MakeShortcut(request);
+  if (!outcome.CopyFailure && haveInstallDir && !menuLeaves) outcome.ShortcutMade = MakeShortcut(request);
 
   if (outcome.AnyFailure()) ui.ShowBox(ErrorReport(outcome, request.InstallDir), kErrorCaption);
   return outcome;

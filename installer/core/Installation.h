@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Script.h"
+#include "InstallScript.h"
 
 namespace inst {
 
@@ -14,19 +14,27 @@ class InstallUi {
   virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
 };
 
+// The names that are relative paths (copy entries, shortcut name, icon) come as the script's
+// set-up gives them: '/' separated; one with a ".." part is refused here.
 struct InstallRequest {
   std::string InstallerFolder;  // where the sources are, without trailing '/'
   // Made with any missing folders above them (private to the user) just before the
   // install folder and the menu folder; empty: nothing to make.
   std::string InstallParent;
   std::string MenuParent;
-  std::string InstallDir;
+  std::string InstallDir;  // empty: refused (its name leads out of its parent)
   std::string MenuDir;
   std::vector<TCopyFile> CopyFiles;
   std::string ShortcutName;
   std::string ShortcutFile;
   std::string ShortcutIcon;  // relative to InstallDir; empty: none
+  std::string ShortcutCategories;  // the menu's categories as the script writes them
+  std::string ShortcutComment;     // the menu entry's tooltip; empty: none
 };
+
+// The installation the dialog's script and folders ask for, sources in installerFolder.
+InstallRequest MakeInstallRequest(const std::string& installerFolder, const ScriptSetup& setup,
+                                  const InstallFolders& folders);
 
 struct InstallOutcome {
   bool FolderFailure = false;
@@ -53,8 +61,8 @@ inline constexpr const char* kShortcutFailureText =
 // shortcut when no copy failed and shows the one "Fel" box when anything failed.
 InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui);
 
-// True when installerFolder/source is an existing regular file. A source that is
-// absolute or has a ".." part is never present, so nothing outside the folder is copied.
+// True when installerFolder/source is an existing regular file. A source with a ".." part
+// is never present, so nothing outside the folder is copied.
 bool SourcePresent(const std::string& installerFolder, const std::string& source);
 
 // The shortcut's target: installDir/file when that is an existing file, else file as written.
@@ -65,7 +73,7 @@ std::string ShortcutTarget(const std::string& installDir, const std::string& sho
 std::string TargetWorkingDir(const std::string& target);
 
 // The absolute path of the shortcut's icon, or empty when it cannot serve: no name,
-// an absolute name or one with a ".." part, or no regular file of a sensible size
+// one with a ".." part, or no regular file of a sensible size
 // there. Only the file's status is looked at, never its contents.
 std::string InstalledIcon(const std::string& installDir, const std::string& icon);
 inline constexpr long long kMaxIconBytes = 8ll << 20;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "InstallScript.h"
+#include "Paths.h"
 #include "TempDir.h"
 
 namespace {
@@ -72,11 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "", "", "", "", "", {}},
         ScriptCase{"names in another case", "[init]\nNAME=K\nbackground=b.BMP\n[SHORTCUT]\nfile=k\nICON=k.png\n",
                    "K", "b.BMP", "K", kInfo, "K", "k", "k.png", {}},
-        ScriptCase{"backslashes of the picture path become '/', names keep theirs",
-                   "[Init]\nName=A\\B\nBackground=bilder\\bakgrund.jpg\n[ShortCut]\nName=Spel\\Kloss\n"
-                   "File=bin\\spel\nIcon=ikoner\\spel.png\n",
-                   "A\\B", "bilder/bakgrund.jpg", "A\\B", kInfo, "Spel\\Kloss", "bin\\spel", "ikoner\\spel.png",
-                   {}},
+        ScriptCase{"backslashes of paths become '/', the name and the target keep theirs",
+                   "[Init]\nName=A\\B\nBackground=bilder\\bakgrund.jpg\n[ShortCut]\nName=\\Spel\\\\Kloss\n"
+                   "File=bin\\spel\nIcon=ikoner\\spel.png\n[Files]\n1=\\a\\\\b|\\\\c\\d\n",
+                   "A\\B", "bilder/bakgrund.jpg", "A/B", kInfo, "Spel/Kloss", "bin\\spel", "ikoner/spel.png",
+                   {{"a/b", "c/d"}}},
         ScriptCase{"files in line order, split at the first '|'",
                    "[Files]\nb=x|y|z\na=|only.dest\nc=only.source\nd=\n", "Tegelbruk Installer", "",
                    "Tegelbruk Installer", kInfo, "Tegelbruk Installer", kMail, "",
@@ -88,6 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScriptMeaning, DefaultTargetIsAMailtoLink) {
   EXPECT_EQ(kMail.rfind("mailto:", 0), 0u);
   EXPECT_NE(kMail.find('@'), std::string::npos);
+}
+
+// The menu's optional keys are read like [ShortCut] Name: absent or empty gives nothing.
+TEST(ScriptMeaning, MenuCategoriesAndComment) {
+  TempDir dir;
+  const std::string path = dir / "Install.inf";
+  WriteFile(path, "[ShortCut]\nName=K\ncategories=Game;ArcadeGame;\nCOMMENT=Slå sönder tegel\n");
+  inst::ScriptSetup setup = inst::ReadScriptSetup(path, "K");
+  EXPECT_EQ(setup.ShortcutCategories, "Game;ArcadeGame;");
+  EXPECT_EQ(setup.ShortcutComment, "Slå sönder tegel");
+  WriteFile(path, "[ShortCut]\nName=K\nCategories=\n[Init]\nComment=fel avsnitt\n");
+  setup = inst::ReadScriptSetup(path, "K");
+  EXPECT_EQ(setup.ShortcutCategories, "");
+  EXPECT_EQ(setup.ShortcutComment, "");
 }
 
 // The dialog's defaults come from what it shows as the program's name at that
@@ -127,8 +142,8 @@ TEST_P(ScriptFolders, JoinTheSpecialFoldersWithOneSlash) {
   env.Set("HOME", "/home/anna");
   env.Set("XDG_DATA_HOME", nullptr);
   inst::ScriptSetup setup;
-  setup.FolderName = c.folderName;
-  setup.ShortcutName = c.shortcutName;
+  setup.FolderName = inst::ScriptRelativePath(c.folderName);
+  setup.ShortcutName = inst::ScriptRelativePath(c.shortcutName);
   const inst::InstallFolders folders = inst::DefaultFolders(setup);
   EXPECT_EQ(folders.InstallParent, "/home/anna/.local/opt");
   EXPECT_EQ(folders.MenuParent, "/home/anna/.local/share/applications");
@@ -144,9 +159,41 @@ INSTANTIATE_TEST_SUITE_P(
         FoldersCase{"backslashes separate", "Spel\\Kloss", "Spel\\Kloss", ".local/opt/Spel/Kloss",
                     ".local/share/applications/Spel/Kloss"}));
 
+// FolderName under a parent: read as Windows joins it, refused (empty) when it has a ".."
+// part, so no name leads out of the parent, whatever it holds.
+TEST(ScriptFolders, FolderNameStaysInsideItsParent) {
+  struct Case {
+    std::string folderName, installDir;
+  } cases[] = {
+      {"..\\..\\.config\\autostart", ""},
+      {"..", ""},
+      {"\\..\\x", ""},
+      {"a\\..\\b", ""},
+      {"Klossbana\\..", ""},
+      {"\\Klossbana", "/p/Klossbana"},
+      {"\\\\Spel\\\\Kloss\\", "/p/Spel/Kloss/"},
+      {"\\\\\\", "/p/"},
+      {"...", "/p/..."},
+      {".", "/p/."},
+      {"/home/anna/.config/autostart", "/p/home/anna/.config/autostart"},
+      {std::string(10000, 'k'), "/p/" + std::string(10000, 'k')},
+      {std::string(5000, '\\') + "x", "/p/x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(inst::InstallDirUnder("/p", inst::ScriptRelativePath(c.folderName)), c.installDir) << c.folderName;
+  EnvGuard env;
+  env.Set("HOME", "/home/anna");
+  env.Set("XDG_DATA_HOME", nullptr);
+  TempDir dir;
+  WriteFile(dir / "Install.inf", "[Init]\nFolderName=..\\..\\.config\\autostart\n[ShortCut]\nName=\\Kloss\n");
+  const inst::InstallFolders folders = inst::DefaultFolders(inst::ReadScriptSetup(dir / "Install.inf", "K"));
+  EXPECT_EQ(folders.InstallDir, "");
+  EXPECT_EQ(folders.MenuDir, "/home/anna/.local/share/applications/Kloss");
+}
+
 TEST(ScriptFolders, ChosenParentKeepsItsOwnSlash) {
   EXPECT_EQ(inst::InstallDirUnder("/", "Klossbana"), "//Klossbana");
-  EXPECT_EQ(inst::InstallDirUnder("/media/usb", "Spel\\Kloss"), "/media/usb/Spel/Kloss");
+  EXPECT_EQ(inst::InstallDirUnder("/media/usb", "Spel/Kloss"), "/media/usb/Spel/Kloss");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Installation.h"
+#include "Paths.h"
 #include "ShellLinkReader.h"
 #include "TempDir.h"
 
@@ -58,6 +59,16 @@ struct Rig {
     request.ShortcutFile = "klossbana";
     request.CopyFiles = {{"klossbana", "klossbana"}, {"bana01.lvl", "bana01.lvl"},
                          {"bana02.lvl", "bana02.lvl"}};
+  }
+  // The request as the dialog builds it from a script in the installer folder, with this
+  // rig's install folder and the menu folder the script names under applications/.
+  void UseScript(const std::string& text) {
+    WriteFile(installer / "Install.inf", text);
+    const inst::ScriptSetup setup = inst::ReadScriptSetup(installer / "Install.inf", "Klossbana");
+    inst::InstallFolders folders;
+    folders.InstallDir = request.InstallDir;
+    folders.MenuDir = home / "applications/" + setup.ShortcutName;
+    request = inst::MakeInstallRequest(installer.path(), setup, folders);
   }
   std::string Target(const std::string& dest) const { return request.InstallDir + "/" + dest; }
   std::string Lnk() const { return request.MenuDir + "/Klossbana.lnk"; }
@@ -114,7 +125,7 @@ TEST(Installation, EmptyListMakesFoldersAndMailtoShortcut) {
   EXPECT_EQ(link->LocalBasePath, "mailto:klossbana@example.org");
   EXPECT_EQ(link->WorkingDir, "");  // a URL has no folder
   const std::string desktop = ReadFile(rig.Desktop());
-  EXPECT_NE(desktop.find("Type=Link\nName=Klossbana\nURL=mailto:klossbana@example.org\n"),
+  EXPECT_NE(desktop.find("Type=Application\nName=Klossbana\nExec=xdg-open \"mailto:klossbana@example.org\"\n"),
             std::string::npos)
       << desktop;
 }
@@ -205,12 +216,9 @@ TEST(Installation, DestinationsLeavingTheInstallDirAreRefused) {
   Rig rig;
   const std::string homeName = std::filesystem::path(rig.home.path()).filename().string();
   WriteFile(rig.home / "secret", "secret");
-  rig.request.CopyFiles = {{"bana01.lvl", "../x"},
-                           {"bana01.lvl", "a/../../y"},
-                           {"bana01.lvl", rig.home / "absolute"},
-                           {"bana01.lvl", "..\\z"},
-                           {"../" + homeName + "/secret", "ok.lvl"},
-                           {"bana01.lvl", "..fine.lvl"}};
+  rig.UseScript("[ShortCut]\nName=Klossbana\nFile=klossbana\n[Files]\n1=bana01.lvl|../x\n2=bana01.lvl|a/../../y\n"
+                "3=bana01.lvl|" + rig.home / "absolute" + "\n4=bana01.lvl|..\\z\n5=..\\" + homeName +
+                "\\secret|ok.lvl\n6=bana01.lvl|..fine.lvl\n");
   RecordingUi ui;
   const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
   ASSERT_EQ(ui.boxes.size(), 6u);
@@ -221,6 +229,46 @@ TEST(Installation, DestinationsLeavingTheInstallDirAreRefused) {
   EXPECT_EQ(Listing(rig.request.InstallDir), "..fine.lvl;");
   EXPECT_EQ(Listing(rig.home / "opt"), "Klossbana;");
   EXPECT_EQ(Listing(rig.home.path()), "applications;opt;secret;");
+}
+
+// Leading and doubled separators read as one, as on Windows: the entries install where
+// the plain names would, the icon and the shortcut's name too.
+TEST(Installation, LeadingAndDoubledBackslashesReadAsOne) {
+  Rig rig;
+  std::filesystem::create_directories(rig.installer / "levels");
+  WriteFile(rig.installer / "levels/bana03.lvl", "level three");
+  WriteFile(rig.installer / "klossbana-48.png", "png");
+  rig.UseScript("[ShortCut]\nName=\\Klossbana\nFile=\\klossbana\nIcon=\\\\klossbana-48.png\n"
+                "[Files]\n1=\\klossbana|klossbana\n2=bana01.lvl|\\bana01.lvl\n"
+                "3=\\\\levels\\\\bana03.lvl|\\\\bana03.lvl\n4=/bana02.lvl|//bana02.lvl\n"
+                "5=klossbana-48.png|klossbana-48.png\n");
+  RecordingUi ui;
+  const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes[0].first;
+  EXPECT_FALSE(out.AnyFailure());
+  EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;bana02.lvl;bana03.lvl;klossbana;klossbana-48.png;");
+  EXPECT_EQ(ReadFile(rig.Target("bana03.lvl")), "level three");
+  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.desktop;Klossbana.lnk;");
+  const std::string desktop = ReadFile(rig.Desktop());
+  EXPECT_NE(desktop.find("Exec=\"" + rig.Target("klossbana") + "\"\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("Icon=" + rig.Target("klossbana-48.png") + "\n"), std::string::npos) << desktop;
+}
+
+// An install folder refused for its name (empty here) makes, copies and links nothing.
+TEST(Installation, RefusedInstallFolderWritesNothing) {
+  Rig rig;
+  rig.request.InstallDir.clear();
+  RecordingUi ui;
+  const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
+  EXPECT_TRUE(out.FolderFailure);
+  EXPECT_TRUE(out.CopyFailure);
+  EXPECT_FALSE(out.ShortcutMade);
+  ASSERT_EQ(ui.boxes.size(), 4u);
+  EXPECT_EQ(ui.boxes[3].second, "Fel");
+  EXPECT_EQ(ui.boxes[3].first.rfind("Det blev något fel när programmets katalog skulle skapas i \r\n", 0), 0u);
+  EXPECT_EQ(Listing(rig.home / "opt"), "");
+  EXPECT_FALSE(std::filesystem::exists(rig.Lnk()));
+  EXPECT_FALSE(std::filesystem::exists("/klossbana") && ReadFile("/klossbana") == ReadFile(rig.installer / "klossbana"));
 }
 
 // What the menu entry does with each kind of target, and the working directory both
@@ -265,21 +313,71 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ShortcutTargets,
     testing::Values(
         TargetCase{"installed program", "klossbana",
-                   "Type=Application\nName=Klossbana\nExec=\"<D>/klossbana\"\nPath=<D>/\n", "<D>/klossbana", "<D>/"},
-        TargetCase{"absolute program", "/bin/sh", "Type=Application\nName=Klossbana\nExec=\"/bin/sh\"\nPath=/bin/\n",
+                   "Type=Application\nName=Klossbana\nExec=\"<D>/klossbana\"\nPath=<D>/\nStartupWMClass=klossbana\n",
+                   "<D>/klossbana", "<D>/"},
+        TargetCase{"absolute program", "/bin/sh",
+                   "Type=Application\nName=Klossbana\nExec=\"/bin/sh\"\nPath=/bin/\nStartupWMClass=sh\n",
                    "/bin/sh", "/bin/"},
-        TargetCase{"installed document", "readme.txt", "Type=Link\nName=Klossbana\nURL=file://<D>/readme.txt\n",
+        TargetCase{"installed document", "readme.txt", "Type=Application\nName=Klossbana\nExec=xdg-open \"<D>/readme.txt\"\n",
                    "<D>/readme.txt", "<D>/"},
         TargetCase{"absolute document", "/usr/share/common-licenses/GPL-3",
-                   "Type=Link\nName=Klossbana\nURL=file:///usr/share/common-licenses/GPL-3\n",
+                   "Type=Application\nName=Klossbana\nExec=xdg-open \"/usr/share/common-licenses/GPL-3\"\n",
                    "/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/"},
         TargetCase{"colon in a file name", "spel:v2",
-                   "Type=Application\nName=Klossbana\nExec=\"<D>/spel:v2\"\nPath=<D>/\n", "<D>/spel:v2", "<D>/"},
+                   "Type=Application\nName=Klossbana\nExec=\"<D>/spel:v2\"\nPath=<D>/\nStartupWMClass=spel:v2\n",
+                   "<D>/spel:v2", "<D>/"},
         TargetCase{"mail link", "mailto:klossbana@example.org",
-                   "Type=Link\nName=Klossbana\nURL=mailto:klossbana@example.org\n", "mailto:klossbana@example.org",
+                   "Type=Application\nName=Klossbana\nExec=xdg-open \"mailto:klossbana@example.org\"\n",
+                   "mailto:klossbana@example.org",
                    ""},
-        TargetCase{"web link", "http://example.org/spel", "Type=Link\nName=Klossbana\nURL=http://example.org/spel\n",
+        TargetCase{"web link", "http://example.org/spel",
+                   "Type=Application\nName=Klossbana\nExec=xdg-open \"http://example.org/spel\"\n",
                    "http://example.org/spel", ""}));
+
+// The menu's category list and tooltip: each present, absent or unusable. Without them
+// the entry is exactly the plain one.
+TEST(Installation, MenuCategoriesAndComment) {
+  struct Case {
+    const char* what;
+    std::string categories, comment;
+    std::string extra;  // the lines added to the plain entry, in place
+  };
+  const std::vector<Case> cases = {
+      {"absent", "", "", ""},
+      {"both", "Game;ArcadeGame;", "Slå sönder tegel", "C"},
+      {"list without the last ';'", "Game;ArcadeGame", "", "Categories=Game;ArcadeGame;\n"},
+      {"unregistered category", "Game;Spel;", "", ""},
+      {"only ';'", ";;", "", ""},
+      {"odd characters", "Game;Arcade Game;\\n", "", ""},
+      {"comment with line breaks", "", "rad ett\nrad två", "Comment=rad ett\\nrad två\n"},
+  };
+  std::string plain;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.request.ShortcutCategories = c.categories;
+    rig.request.ShortcutComment = c.comment;
+    RecordingUi ui;
+    EXPECT_FALSE(inst::RunInstallation(rig.request, ui).AnyFailure());
+    EXPECT_TRUE(ui.boxes.empty());
+    std::string desktop = ReadFile(rig.Desktop());
+    for (std::size_t at; (at = desktop.find(rig.request.InstallDir)) != std::string::npos;)
+      desktop.replace(at, rig.request.InstallDir.size(), "@");
+    if (plain.empty()) plain = desktop;
+    std::string expected = plain;
+    if (c.extra == "C") {
+      expected.insert(expected.find("Exec="), "Comment=Slå sönder tegel\n");
+      expected += "Categories=Game;ArcadeGame;\n";
+    } else if (c.extra.rfind("Comment=", 0) == 0) {
+      expected.insert(expected.find("Exec="), c.extra);
+    } else {
+      expected += c.extra;
+    }
+    EXPECT_EQ(desktop, expected);
+  }
+  EXPECT_EQ(plain, "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Klossbana\nExec=\"@/klossbana\"\n"
+                   "Path=@/\nStartupWMClass=klossbana\n");
+}
 
 // The optional icon: only a regular file of a sensible size inside the install
 // folder gives Icon=; anything else leaves both link files as without the key.
@@ -306,8 +404,8 @@ TEST(Installation, ShortcutIcon) {
     SCOPED_TRACE(c.what);
     Rig rig;
     WriteFile(rig.installer / "klossbana-48.png", "png");
-    rig.request.CopyFiles = {{"klossbana", "klossbana"}, {"klossbana-48.png", "klossbana-48.png"}};
-    rig.request.ShortcutIcon = c.icon;
+    rig.UseScript("[ShortCut]\nName=Klossbana\nFile=klossbana\nIcon=" + c.icon +
+                  "\n[Files]\n1=klossbana|klossbana\n2=klossbana-48.png|klossbana-48.png\n");
     // Things in the install folder that are no icon; a pipe would hang any reader.
     const std::string dir = rig.request.InstallDir;
     std::filesystem::create_directories(dir + "/ikoner");
@@ -385,8 +483,9 @@ TEST(Installation, ShortcutNameWithBackslash) {
     SCOPED_TRACE(c.what);
     Rig rig;
     for (const std::string& folder : c.folders) std::filesystem::create_directories(rig.home / "applications/" + folder);
-    rig.request.ShortcutName = c.name;
-    rig.request.MenuDir = rig.home / "applications/" + c.menuDir;
+    rig.UseScript("[ShortCut]\nName=" + c.name + "\nFile=klossbana\n[Files]\n1=klossbana|klossbana\n"
+                  "2=bana01.lvl|bana01.lvl\n3=bana02.lvl|bana02.lvl\n");
+    EXPECT_EQ(rig.request.MenuDir, rig.home / "applications/" + c.menuDir);
     RecordingUi ui;
     inst::RunInstallation(rig.request, ui);
     EXPECT_EQ(ui.boxes, c.boxes);
@@ -413,7 +512,7 @@ TEST(Installation, SourcePresence) {
   WriteFile(dir / "sub/level", "x");
   EXPECT_TRUE(inst::SourcePresent(dir.path(), "game"));
   EXPECT_TRUE(inst::SourcePresent(dir.path(), "sub/level"));
-  EXPECT_TRUE(inst::SourcePresent(dir.path(), "sub\\level"));
+  EXPECT_TRUE(inst::SourcePresent(dir.path(), inst::ScriptRelativePath("sub\\level")));
   EXPECT_FALSE(inst::SourcePresent(dir.path(), "folder"));
   EXPECT_FALSE(inst::SourcePresent(dir.path(), "absent"));
   EXPECT_FALSE(inst::SourcePresent(dir.path(), ""));

@@ -8,7 +8,8 @@
 
 #include "Profile.h"
 #include "ProfileText.h"
-#include "Script.h"
+#include "InstallScript.h"
+#include "ShellLink.h"
 #include "ShellLinkReader.h"
 
 namespace {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Paths.h"
-#include "Script.h"
+#include "InstallScript.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -71,6 +73,76 @@ TEST(Paths, JoinLocaliseAndLocate) {
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_EQ(inst::ExecutableFolder(), folder);
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+// Script paths relative to a folder read as Windows reads the folder joined to them: every
+// run of separators is one, a leading one adds nothing; only ".." parts are refused.
+TEST(Paths, ScriptRelativePaths) {
+  struct Case {
+    std::string script, relative;
+    bool climbs;
+  } cases[] = {
+      {"game", "game", false},
+      {"\\game", "game", false},
+      {"\\\\game", "game", false},
+      {"/game", "game", false},
+      {"data\\\\levels\\bana01.lvl", "data/levels/bana01.lvl", false},
+      {"data/\\levels", "data/levels", false},
+      {"levels\\", "levels/", false},
+      {"\\\\\\", "", false},
+      {"", "", false},
+      {"/etc/passwd", "etc/passwd", false},
+      {".", ".", false},
+      {"...", "...", false},
+      {"..fine", "..fine", false},
+      {"a..\\b..", "a../b..", false},
+      {"..", "..", true},
+      {"\\..", "..", true},
+      {"..\\..\\.config\\autostart", "../../.config/autostart", true},
+      {"a\\..\\b", "a/../b", true},
+      {"a\\\\..\\\\", "a/../", true},
+      {"/..", "..", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inst::ScriptRelativePath(c.script), c.relative) << c.script;
+    EXPECT_EQ(inst::HasParentPart(inst::ScriptRelativePath(c.script)), c.climbs) << c.script;
+  }
+  EXPECT_EQ(inst::ScriptRelativePath(std::string(10000, '\\') + "x"), "x");
+}
+
+// Started through the dynamic loader, /proc/self/exe names the loader: the program's folder
+// comes from the name it was started by, only when that is the very file the code runs from.
+TEST(Paths, ProgramFolderOnlyFromTheProgramFile) {
+  insttest::TempDir dir;
+  std::filesystem::create_directories(dir / "start");
+  std::filesystem::create_directories(dir / "pkg");
+  insttest::WriteFile(dir / "pkg/installer", "program", 0755);
+  insttest::WriteFile(dir / "loader", "loader", 0755);
+  insttest::WriteFile(dir / "start/installer", "another program", 0755);
+  std::filesystem::create_symlink(dir / "pkg/installer", dir / "start/link");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "pkg/installer").c_str(), &st), 0);
+  const inst::FileId program{st.st_dev, st.st_ino};
+  const std::string start = dir / "start";
+  struct Case {
+    const char* what;
+    std::string procExe, execFn, startDir, folder;
+  } cases[] = {
+      {"started directly", dir / "pkg/installer", "./installer", dir / "pkg", dir / "pkg"},
+      {"loader, relative name", dir / "loader", "../pkg/installer", start, dir / "pkg"},
+      {"loader, absolute name", dir / "loader", dir / "pkg/installer", "", dir / "pkg"},
+      {"loader, name through a link", dir / "loader", "link", start, dir / "pkg"},
+      {"loader, the name leads to another file", dir / "loader", "installer", start, ""},
+      {"loader, relative name without a start folder", dir / "loader", "../pkg/installer", "", ""},
+      {"loader, nothing there", dir / "loader", "saknas", start, ""},
+      {"loader, no name", dir / "loader", "", start, ""},
+      {"no /proc", "", "../pkg/installer", start, dir / "pkg"},
+      {"no /proc, no name", "", "", start, ""},
+      {"a relative /proc/self/exe", "pkg/installer", "", dir.path(), ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(inst::ProgramFolderOf(c.procExe, c.execFn, c.startDir, program), c.folder) << c.what;
+  EXPECT_EQ(inst::ProgramFolderOf(dir / "pkg/installer", "", "", inst::FileId{}), "") << "unknown program file";
 }
 
 }  // namespace

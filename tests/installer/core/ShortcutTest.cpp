@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "DesktopEntry.h"
+#include "ShellLink.h"
 #include "ShellLinkReader.h"
 #include "TempDir.h"
 
@@ -129,81 +129,6 @@ TEST(ShellLink, LnkinfoReadsTargetAndWorkingDirectory) {
       << run.output;
   EXPECT_NE(run.output.find("Relative path\t\t\t: ../Klossbana/klossbana"), std::string::npos)
       << run.output;
-}
-
-TEST(DesktopEntry, TextForEachKindOfTarget) {
-  using inst::TargetKind;
-  EXPECT_EQ(inst::DesktopEntryText("Klossbana", "/opt/K/klossbana", "/opt/K/", TargetKind::Program),
-            "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Klossbana\n"
-            "Exec=\"/opt/K/klossbana\"\nPath=/opt/K/\n");
-  EXPECT_EQ(inst::DesktopEntryText("Läs mig", "/opt/K/läs mig.txt", "/opt/K/", TargetKind::Document),
-            "[Desktop Entry]\nVersion=1.0\nType=Link\nName=Läs mig\n"
-            "URL=file:///opt/K/l%C3%A4s%20mig.txt\n");
-  EXPECT_EQ(inst::DesktopEntryText("Kontakt", "mailto:a@b.se", "", TargetKind::Url),
-            "[Desktop Entry]\nVersion=1.0\nType=Link\nName=Kontakt\nURL=mailto:a@b.se\n");
-  EXPECT_EQ(inst::DesktopEntryText("K", "/opt/K/k", "/opt/K/", TargetKind::Program, "/opt/K/k.png"),
-            "[Desktop Entry]\nVersion=1.0\nType=Application\nName=K\nExec=\"/opt/K/k\"\nPath=/opt/K/\n"
-            "Icon=/opt/K/k.png\n");
-  // Quoted for Exec, then escaped as a string value: $ ` " \ take a backslash, % doubles.
-  EXPECT_EQ(inst::QuoteExecArgument("/a b/$x`y\"z\\w%u;|&"),
-            "\"/a b/\\\\$x\\\\`y\\\\\"z\\\\\\\\w%%u;|&\"");
-  EXPECT_NE(inst::DesktopEntryText("", "/opt/K/spel", "/opt/K/", TargetKind::Program).find("Name=spel\n"),
-            std::string::npos);
-}
-
-TEST(DesktopEntry, FileUrlsArePercentEncoded) {
-  EXPECT_EQ(inst::FileUrl("/a/b-c_d.e~f/G9"), "file:///a/b-c_d.e~f/G9");
-  EXPECT_EQ(inst::FileUrl("/spel:v2/100% #1?&=+;"), "file:///spel%3Av2/100%25%20%231%3F%26%3D%2B%3B");
-  EXPECT_EQ(inst::FileUrl("/räk\\\n"), "file:///r%C3%A4k%5C%0A");
-}
-
-TEST(DesktopEntry, TargetKinds) {
-  TempDir dir;
-  insttest::WriteFile(dir / "program", "#!/bin/sh\n", 0755);
-  insttest::WriteFile(dir / "readme.txt", "text", 0644);
-  std::filesystem::create_directory(dir / "folder");
-  ::mkfifo((dir / "pipe").c_str(), 0600);
-  struct Case {
-    std::string target;
-    inst::TargetKind kind;
-  } cases[] = {
-      {dir / "program", inst::TargetKind::Program},
-      {"/bin/sh", inst::TargetKind::Program},
-      {dir / "readme.txt", inst::TargetKind::Document},
-      {dir / "folder", inst::TargetKind::Document},
-      {dir / "pipe", inst::TargetKind::Document},
-      {dir / "absent", inst::TargetKind::Document},
-      {"mailto:klossbana@example.org", inst::TargetKind::Url},
-      {"http://example.org/", inst::TargetKind::Url},
-      {"spel:v2", inst::TargetKind::Url},
-      {"", inst::TargetKind::Url},
-  };
-  for (const Case& c : cases) EXPECT_EQ(inst::ClassifyTarget(c.target), c.kind) << c.target;
-}
-
-TEST(DesktopEntry, ValidatorAcceptsAwkwardNames) {
-  if (!HaveTool("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
-  TempDir dir;
-  using inst::TargetKind;
-  struct Case {
-    std::string name, target, workingDir;
-    TargetKind kind;
-    std::string icon;
-  } cases[] = {
-      {"Klossbana", dir / "K/klossbana", dir / "K/", TargetKind::Program, dir / "K/klossbana-48.png"},
-      {" Spel; med $konstiga \"tecken\" & % \\ åäö", dir / "a b/$x`y\"z\\w%u;|&", dir / "a b/",
-       TargetKind::Program, ""},
-      {"Läs mig", dir / "K/läs mig & 100%.txt", dir / "K/", TargetKind::Document, dir / "K/ikon med blank.png"},
-      {"Kontakt", "mailto:klossbana@example.org", "", TargetKind::Url, ""},
-  };
-  int i = 0;
-  for (const Case& c : cases) {
-    const std::string file = dir / ("entry" + std::to_string(i++) + ".desktop");
-    insttest::WriteFile(file, inst::DesktopEntryText(c.name, c.target, c.workingDir, c.kind, c.icon));
-    const CommandResult run = RunCommand("desktop-file-validate '" + file + "'");
-    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output << insttest::ReadFile(file);
-    EXPECT_EQ(run.output, "") << c.name << "\n" << insttest::ReadFile(file);
-  }
 }
 
 }  // namespace

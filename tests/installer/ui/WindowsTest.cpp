@@ -17,7 +17,7 @@
 #include "Boxes.h"
 #include "Install.h"
 #include "ModalDriver.h"
-#include "Script.h"
+#include "InstallScript.h"
 #include "ValjKat.h"
 #include "main.h"
 
@@ -198,7 +198,7 @@ class WindowsTest : public QObject {
     QVERIFY(rig.driver.Boxes.empty());
     QCOMPARE(rig.dlg.PrgName->text(), QStringLiteral("Klossbana"));
     QCOMPARE(rig.dlg.InfoText->toPlainText(), QStringLiteral("Hej"));
-    QCOMPARE(rig.dlg.CopyFileCount, 3);
+    QCOMPARE(rig.dlg.Setup.CopyFiles.size(), size_t(3));
     QCOMPARE(MenuDir, rig.box.Menu("Genväg"));
     QCOMPARE(InstallDir, rig.box.Programs("Kloss"));
     QCOMPARE(rig.dlg.InstallPath->text(), QString::fromStdString(InstallDir));
@@ -241,6 +241,68 @@ class WindowsTest : public QObject {
     QCOMPARE(rig.driver.Boxes[0].Buttons, 1);
     QVERIFY(!rig.dlg.OKBtn->isEnabled());
     QCOMPARE(rig.dlg.InstallPath->text(), QStringLiteral("C:\\Program\\Test"));
+  }
+
+  // The install folder's name is read as Windows joins it to the parent; one leading out of
+  // the parent stops the dialog before anything is made, and browsing keeps it stopped.
+  void folderNameStaysInsideTheParent_data() {
+    QTest::addColumn<QByteArray>("folderName");
+    QTest::addColumn<QString>("installDir");  // under ~/.local/opt; empty: refused
+    QTest::newRow("climbing to autostart") << QByteArray("..\\..\\.config\\autostart") << QString();
+    QTest::newRow("dot dot alone") << QByteArray("..") << QString();
+    QTest::newRow("down and up again") << QByteArray("a\\..\\..\\b") << QString();
+    QTest::newRow("in and back out") << QByteArray("a\\..\\b") << QString();
+    QTest::newRow("leading backslash") << QByteArray("\\Kloss") << QStringLiteral("Kloss");
+    QTest::newRow("doubled backslashes") << QByteArray("Spel\\\\Kloss") << QStringLiteral("Spel/Kloss");
+    QTest::newRow("only backslashes") << QByteArray("\\\\\\") << QString("/");
+    QTest::newRow("only dots") << QByteArray("...") << QStringLiteral("...");
+    QTest::newRow("one dot") << QByteArray(".") << QStringLiteral(".");
+    QTest::newRow("absolute") << QByteArray("/etc/xdg/autostart") << QStringLiteral("etc/xdg/autostart");
+    QTest::newRow("10000 characters") << QByteArray(10000, 'k') << QStringLiteral("k*");
+  }
+  void folderNameStaysInsideTheParent() {
+    QFETCH(QByteArray, folderName);
+    QFETCH(QString, installDir);
+    DialogRig rig("[Init]\nFolderName=" + folderName + "\n[ShortCut]\nFile=a.exe\n[Files]\n1=a.exe|a.exe\n", {"a.exe"});
+    rig.dlg.FormActivate();
+    const std::string parent = rig.box.Programs("");
+    if (installDir.isEmpty()) {
+      QCOMPARE(InstallDir, std::string());
+      QCOMPARE(rig.driver.Boxes.size(), size_t(1));
+      QCOMPARE(rig.driver.Boxes[0].Title, QStringLiteral("Stopp"));
+      QCOMPARE(rig.driver.Boxes[0].Text, QString::fromUtf8(kFolderNameRefusedText));
+      QVERIFY(!rig.dlg.OKBtn->isEnabled());
+      QCOMPARE(rig.dlg.InstallPath->text(), QStringLiteral("C:\\Program\\Test"));
+      // Another parent does not make it acceptable.
+      KeepCurrentDir keep;
+      TChooseDirDLG chooser(&rig.owner);
+      ChooseDirDLG = &chooser;
+      chooser.OpenFolder(rig.box.Home);
+      rig.driver.OnDialog([](QDialog* d) { d->accept(); });
+      rig.dlg.Button1Click();
+      ChooseDirDLG = nullptr;
+      QCOMPARE(rig.driver.Dialogs, QStringList{"Vart ska vi installera?"});
+      QCOMPARE(InstallDir, std::string());
+      QVERIFY(!rig.dlg.OKBtn->isEnabled());
+      QCOMPARE(Tree(rig.box.Home), QStringList());
+      return;
+    }
+    QVERIFY(rig.driver.Boxes.empty());
+    QVERIFY(rig.dlg.OKBtn->isEnabled());
+    if (installDir == QStringLiteral("k*")) {
+      QCOMPARE(InstallDir.rfind(parent + "kkk", 0), size_t(0));
+      QCOMPARE(InstallDir.find_first_not_of('k', parent.size()), std::string::npos);
+    } else {
+      QCOMPARE(InstallDir, parent + S(installDir == "/" ? QString() : installDir));
+    }
+    // Whatever the name, nothing lands outside the parent.
+    rig.dlg.OKBtnClick();
+    for (const QString& made : Tree(rig.box.Home)) {
+      const QString folder = made + u'/';
+      QVERIFY2(folder.startsWith(".local/opt/") || folder.startsWith(".local/share/applications/") ||
+                   QStringLiteral(".local/share/applications/").startsWith(folder),
+               qPrintable(made));
+    }
   }
 
   void presenceTestFromAnotherCurrentDirectory() {

@@ -1,0 +1,227 @@
+// The menu entry per kind of target, its optional keys, and what the desktop's own
+// validator says of awkward names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "DesktopEntry.h"
+#include "TempDir.h"
+
+namespace {
+
+using inst::TargetKind;
+using insttest::TempDir;
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a command on paths this test made (no outside text reaches the shell).
+CommandResult RunCommand(const std::string& command) {
+  CommandResult run;
+  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return run;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
+  int status = ::pclose(p);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+bool HaveTool(const char* name) {
+  return RunCommand(std::string("command -v ") + name + " >/dev/null").status == 0;
+}
+
+inst::MenuEntry Entry(std::string name, std::string target, std::string workingDir, TargetKind kind,
+                      std::string icon = "", std::string categories = "", std::string comment = "") {
+  inst::MenuEntry entry;
+  entry.Name = std::move(name);
+  entry.Target = std::move(target);
+  entry.WorkingDir = std::move(workingDir);
+  entry.Kind = kind;
+  entry.Icon = std::move(icon);
+  entry.Categories = std::move(categories);
+  entry.Comment = std::move(comment);
+  return entry;
+}
+
+struct TextCase {
+  const char* what;
+  inst::MenuEntry entry;
+  std::string text;  // after "[Desktop Entry]\nVersion=1.0\nType=Application\n"
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.what; }
+
+class MenuEntryText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(MenuEntryText, Is) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(inst::DesktopEntryText(c.entry), "[Desktop Entry]\nVersion=1.0\nType=Application\n" + c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MenuEntryText,
+    testing::Values(
+        TextCase{"program", Entry("Klossbana", "/opt/K/klossbana", "/opt/K/", TargetKind::Program),
+                 "Name=Klossbana\nExec=\"/opt/K/klossbana\"\nPath=/opt/K/\nStartupWMClass=klossbana\n"},
+        TextCase{"program with icon", Entry("K", "/opt/K/k", "/opt/K/", TargetKind::Program, "/opt/K/k.png"),
+                 "Name=K\nExec=\"/opt/K/k\"\nPath=/opt/K/\nStartupWMClass=k\nIcon=/opt/K/k.png\n"},
+        TextCase{"no name: the program's", Entry("", "/opt/K/spel", "/opt/K/", TargetKind::Program),
+                 "Name=spel\nExec=\"/opt/K/spel\"\nPath=/opt/K/\nStartupWMClass=spel\n"},
+        // GLib looks up the program before it undoes "%%": env is what it finds.
+        TextCase{"'%' in the path",
+                 Entry("K", "/home/u/100%d/K/klossbana", "/home/u/100%d/K/", TargetKind::Program),
+                 "Name=K\nExec=env \"/home/u/100%%d/K/klossbana\"\nPath=/home/u/100%d/K/\n"
+                 "StartupWMClass=klossbana\n"},
+        TextCase{"'%' in the program's name", Entry("K", "/opt/K/100%", "/opt/K/", TargetKind::Program),
+                 "Name=K\nExec=env \"/opt/K/100%%\"\nPath=/opt/K/\nStartupWMClass=100%\n"},
+        // A window class is plain Latin-1 text: such a name promises none.
+        TextCase{"non-ASCII program name", Entry("S", "/opt/K/spelå", "/opt/K/", TargetKind::Program),
+                 "Name=S\nExec=\"/opt/K/spelå\"\nPath=/opt/K/\n"},
+        TextCase{"control character in the name", Entry("S", "/opt/K/a\tb", "/opt/K/", TargetKind::Program),
+                 "Name=S\nExec=\"/opt/K/a\\tb\"\nPath=/opt/K/\n"},
+        TextCase{"document", Entry("Läs mig", "/opt/K/läs mig.txt", "/opt/K/", TargetKind::Document),
+                 "Name=Läs mig\nExec=xdg-open \"/opt/K/läs mig.txt\"\n"},
+        TextCase{"document with '%' and $", Entry("D", "/opt/100%/$x.txt", "/opt/100%/", TargetKind::Document),
+                 "Name=D\nExec=xdg-open \"/opt/100%%/\\\\$x.txt\"\n"},
+        TextCase{"mail link", Entry("Kontakt", "mailto:a@b.se", "", TargetKind::Url),
+                 "Name=Kontakt\nExec=xdg-open \"mailto:a@b.se\"\n"},
+        TextCase{"web link with an escape", Entry("W", "http://example.org/a%20b", "", TargetKind::Url),
+                 "Name=W\nExec=xdg-open \"http://example.org/a%%20b\"\n"},
+        TextCase{"categories and comment",
+                 Entry("Klossbana", "/opt/K/klossbana", "/opt/K/", TargetKind::Program, "/opt/K/k.png",
+                       "Game;ArcadeGame;", "Slå sönder tegel"),
+                 "Name=Klossbana\nComment=Slå sönder tegel\nExec=\"/opt/K/klossbana\"\nPath=/opt/K/\n"
+                 "StartupWMClass=klossbana\nIcon=/opt/K/k.png\nCategories=Game;ArcadeGame;\n"},
+        TextCase{"comment on a link, its line breaks escaped",
+                 Entry("L", "mailto:a@b.se", "", TargetKind::Url, "", "", "två\nrader\r\\"),
+                 "Name=L\nComment=två\\nrader\\r\\\\\nExec=xdg-open \"mailto:a@b.se\"\n"},
+        TextCase{"an invalid category list gives no line",
+                 Entry("L", "mailto:a@b.se", "", TargetKind::Url, "", "Game;Spel;", " kommentar"),
+                 "Name=L\nComment=\\skommentar\nExec=xdg-open \"mailto:a@b.se\"\n"}));
+
+TEST(MenuEntry, QuotingForExec) {
+  // Quoted for Exec, then escaped as a string value: $ ` " \ take a backslash, % doubles.
+  EXPECT_EQ(inst::QuoteExecArgument("/a b/$x`y\"z\\w%u;|&"), "\"/a b/\\\\$x\\\\`y\\\\\"z\\\\\\\\w%%u;|&\"");
+}
+
+TEST(MenuEntry, CategoryLists) {
+  struct Case {
+    std::string text, list;
+  } cases[] = {
+      {"Game;ArcadeGame;", "Game;ArcadeGame;"},
+      {"Game;ArcadeGame", "Game;ArcadeGame;"},
+      {"Game;;ArcadeGame;;", "Game;ArcadeGame;"},
+      {"Game;Game;", "Game;"},
+      {"X-Klossbana;Game", "X-Klossbana;Game;"},
+      {"AudioVideo;Audio;", "AudioVideo;Audio;"},
+      {"", ""},
+      {";", ""},
+      {";;;", ""},
+      {"Game; ArcadeGame;", ""},
+      {"Game;Arcade Game;", ""},
+      {"game;", ""},
+      {"Game;Spel;", ""},
+      {"Game\nArcadeGame", ""},
+      {"Game;\\n;", ""},
+      {"Game;Screensaver;", ""},
+      {"Audio;", ""},
+      {"X-;", ""},
+      {"X-a;b;", ""},
+      {"X-å;", ""},
+      {"Game=Arcade", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inst::CategoryList(c.text), c.list) << c.text;
+}
+
+TEST(MenuEntry, TargetKinds) {
+  TempDir dir;
+  insttest::WriteFile(dir / "program", "#!/bin/sh\n", 0755);
+  insttest::WriteFile(dir / "readme.txt", "text", 0644);
+  std::filesystem::create_directory(dir / "folder");
+  ::mkfifo((dir / "pipe").c_str(), 0600);
+  struct Case {
+    std::string target;
+    TargetKind kind;
+  } cases[] = {
+      {dir / "program", TargetKind::Program},
+      {"/bin/sh", TargetKind::Program},
+      {dir / "readme.txt", TargetKind::Document},
+      {dir / "folder", TargetKind::Document},
+      {dir / "pipe", TargetKind::Document},
+      {dir / "absent", TargetKind::Document},
+      {"mailto:klossbana@example.org", TargetKind::Url},
+      {"http://example.org/", TargetKind::Url},
+      {"spel:v2", TargetKind::Url},
+      {"", TargetKind::Url},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inst::ClassifyTarget(c.target), c.kind) << c.target;
+}
+
+// desktop-file-validate is what distributions check entries with: every entry the
+// installer can write passes it without a word.
+TEST(MenuEntry, ValidatorAcceptsAwkwardEntries) {
+  if (!HaveTool("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
+  TempDir dir;
+  std::vector<inst::MenuEntry> cases = {
+      Entry("Klossbana", dir / "K/klossbana", dir / "K/", TargetKind::Program, dir / "K/klossbana-48.png",
+            "Game;ArcadeGame;", "Slå sönder tegelväggar"),
+      Entry(" Spel; med $konstiga \"tecken\" & % \\ åäö", dir / "a b/$x`y\"z\\w%u;|&", dir / "a b/",
+            TargetKind::Program, "", "Game;;", "rad 1\nrad 2\t\\"),
+      Entry("Procent", dir / "100%d/K/klossbana", dir / "100%d/K/", TargetKind::Program),
+      Entry("Åäö", dir / "K/spelå\tmed\ntecken", dir / "K/", TargetKind::Program),
+      Entry("Läs mig", dir / "K/läs mig & 100%.txt", dir / "K/", TargetKind::Document,
+            dir / "K/ikon med blank.png", "Game;Spel;", "Kommentar"),
+      Entry("Kontakt", "mailto:klossbana@example.org", "", TargetKind::Url, "", ";", ""),
+  };
+  // Every registered category on its own (Audio and Video beside AudioVideo).
+  for (const char* category :
+       {"AudioVideo;Audio;Video;", "Development;Building;Debugger;IDE;GUIDesigner;Profiling;RevisionControl;"
+                                   "Translation;WebDevelopment;",
+        "Office;Calendar;ContactManagement;Database;Dictionary;Chart;Email;Finance;FlowChart;PDA;"
+        "ProjectManagement;Presentation;Spreadsheet;WordProcessor;",
+        "Graphics;2DGraphics;VectorGraphics;RasterGraphics;3DGraphics;Scanning;OCR;Photography;Publishing;"
+        "Viewer;",
+        "Utility;TextTools;Archiving;Compression;FileTools;Calculator;Clock;TextEditor;Accessibility;",
+        "Settings;DesktopSettings;HardwareSettings;Printing;PackageManager;Security;",
+        "Network;Dialup;InstantMessaging;Chat;IRCClient;Feed;FileTransfer;HamRadio;News;P2P;RemoteAccess;"
+        "Telephony;VideoConference;WebBrowser;",
+        "AudioVideo;Midi;Mixer;Sequencer;Tuner;TV;AudioVideoEditing;Player;Recorder;DiscBurning;Music;",
+        "Game;ActionGame;AdventureGame;ArcadeGame;BoardGame;BlocksGame;CardGame;KidsGame;LogicGame;"
+        "RolePlaying;Shooter;Simulation;SportsGame;StrategyGame;Amusement;Emulator;Sports;",
+        "Education;Science;Art;Construction;Languages;ArtificialIntelligence;Astronomy;Biology;Chemistry;"
+        "ComputerScience;DataVisualization;Economy;Electricity;Geography;Geology;Geoscience;History;"
+        "Humanities;ImageProcessing;Literature;Maps;Math;NumericalAnalysis;MedicalSoftware;Physics;Robotics;"
+        "Spirituality;ParallelComputing;Electronics;Engineering;",
+        "System;Emulator;FileManager;TerminalEmulator;Filesystem;Monitor;TelephonyTools;Documentation;Adult;"
+        "Core;KDE;GNOME;XFCE;GTK;Qt;Motif;Java;ConsoleOnly;X-Klossbana;"}) {
+    ASSERT_EQ(inst::CategoryList(category), category);
+    cases.push_back(Entry("Kategorier", dir / "K/k", dir / "K/", TargetKind::Program, "", category, "k"));
+  }
+  int i = 0;
+  for (const inst::MenuEntry& c : cases) {
+    const std::string file = dir / ("entry" + std::to_string(i++) + ".desktop");
+    insttest::WriteFile(file, inst::DesktopEntryText(c));
+    const CommandResult run = RunCommand("desktop-file-validate '" + file + "'");
+    EXPECT_EQ(run.status, 0) << c.Name << "\n" << run.output << insttest::ReadFile(file);
+    // Hints (a category that could have a companion) are advice, not faults.
+    std::string faults;
+    for (std::size_t at = 0; at < run.output.size();) {
+      std::size_t end = run.output.find('\n', at);
+      if (end == std::string::npos) end = run.output.size();
+      const std::string line = run.output.substr(at, end - at);
+      if (line.find(": hint: ") == std::string::npos) faults += line + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(faults, "") << c.Name << "\n" << insttest::ReadFile(file);
+  }
+}
+
+}  // namespace
