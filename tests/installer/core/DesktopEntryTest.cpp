@@ -2,41 +2,22 @@
 // validator says of awkward names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "DesktopEntry.h"
+#include "RunCommand.h"
 #include "TempDir.h"
 
 namespace {
 
 using inst::TargetKind;
 using insttest::TempDir;
-
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-// Runs a command on paths this test made (no outside text reaches the shell).
-CommandResult RunCommand(const std::string& command) {
-  CommandResult run;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
-  int status = ::pclose(p);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-bool HaveTool(const char* name) {
-  return RunCommand(std::string("command -v ") + name + " >/dev/null").status == 0;
-}
+using insttest::CommandResult;
+using insttest::HaveTool;
+using insttest::RunCommand;
 
 inst::MenuEntry Entry(std::string name, std::string target, std::string workingDir, TargetKind kind,
                       std::string icon = "", std::string categories = "", std::string comment = "") {

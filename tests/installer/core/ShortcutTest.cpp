@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -8,33 +7,15 @@
 
 #include "ShellLink.h"
 #include "ShellLinkReader.h"
+#include "RunCommand.h"
 #include "TempDir.h"
 
 namespace {
 
 using insttest::TempDir;
-
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-// Runs a command on paths this test made (no outside text reaches the shell).
-CommandResult RunCommand(const std::string& command) {
-  CommandResult run;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
-  int status = ::pclose(p);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-bool HaveTool(const char* name) {
-  return RunCommand(std::string("command -v ") + name + " >/dev/null").status == 0;
-}
+using insttest::CommandResult;
+using insttest::HaveTool;
+using insttest::RunCommand;
 
 std::vector<uint8_t> AsBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
