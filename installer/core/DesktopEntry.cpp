@@ -128,9 +128,13 @@ std::string DesktopEntryText(const MenuEntry& entry) {
   if (!entry.Comment.empty()) text += "Comment=" + EscapeValue(entry.Comment) + "\n";
   if (entry.Kind == TargetKind::Program) {
     // GLib looks the program up before it undoes "%%": with a '%' in the path env is the
-    // program it looks up, and env starts the real one with the '%' restored.
+    // program it looks up, and env starts the real one with the '%' restored. env would take
+    // a path that also holds '=' for a variable to set and start nothing; sh starts it as $0.
     const bool percent = entry.Target.find('%') != std::string::npos;
-    text += std::string("Exec=") + (percent ? "env " : "") + QuoteExecArgument(entry.Target) + "\n";
+    const bool assignment = entry.Target.find('=') != std::string::npos;
+    const std::string starter =
+        !percent ? "" : !assignment ? "env " : "sh -c " + QuoteExecArgument("exec \"$0\"") + " ";
+    text += "Exec=" + starter + QuoteExecArgument(entry.Target) + "\n";
     if (!entry.WorkingDir.empty()) text += "Path=" + EscapeValue(entry.WorkingDir) + "\n";
     const std::string windowClass = WindowClassOf(entry.Target);
     if (!windowClass.empty()) text += "StartupWMClass=" + EscapeValue(windowClass) + "\n";

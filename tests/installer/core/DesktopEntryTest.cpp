@@ -2,6 +2,7 @@
 // validator says of awkward names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -63,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "StartupWMClass=klossbana\n"},
         TextCase{"'%' in the program's name", Entry("K", "/opt/K/100%", "/opt/K/", TargetKind::Program),
                  "Name=K\nExec=env \"/opt/K/100%%\"\nPath=/opt/K/\nStartupWMClass=100%\n"},
+        // env would read a path holding '=' as a variable to set and start nothing.
+        TextCase{"'%' and '=' in the path",
+                 Entry("K", "/home/a=b 100%/K/k", "/home/a=b 100%/K/", TargetKind::Program),
+                 "Name=K\nExec=sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/home/a=b 100%%/K/k\"\n"
+                 "Path=/home/a=b 100%/K/\nStartupWMClass=k\n"},
         // A window class is plain Latin-1 text: such a name promises none.
         TextCase{"non-ASCII program name", Entry("S", "/opt/K/spelå", "/opt/K/", TargetKind::Program),
                  "Name=S\nExec=\"/opt/K/spelå\"\nPath=/opt/K/\n"},
@@ -146,6 +152,31 @@ TEST(MenuEntry, TargetKinds) {
   for (const Case& c : cases) EXPECT_EQ(inst::ClassifyTarget(c.target), c.kind) << c.target;
 }
 
+// GLib (which GNOME's, Cinnamon's and Budgie's menus start entries with) runs the program
+// itself, whatever its path holds.
+TEST(MenuEntry, GLibStartsTheProgram) {
+  if (!HaveTool("gio")) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+  TempDir dir;
+  const std::string folders[] = {"K", "100%d/K", "a=b 100%/K", "a=b/K", "100% $x `y`/K"};
+  int i = 0;
+  for (const std::string& folder : folders) {
+    std::filesystem::create_directories(dir / folder);
+    const std::string program = dir / (folder + "/spel");
+    insttest::WriteFile(program, "#!/bin/sh\ntouch \"$0.ran\"\n", 0755);
+    const std::string file = dir / ("entry" + std::to_string(i++) + ".desktop");
+    insttest::WriteFile(file,
+                        inst::DesktopEntryText(Entry("Spel", program, dir / (folder + "/"), TargetKind::Program)));
+    const CommandResult run = RunCommand("gio launch '" + file + "'");
+    EXPECT_EQ(run.status, 0) << folder << "\n" << run.output;
+    bool ran = false;
+    for (int wait = 0; wait < 100 && !ran; ++wait) {
+      ran = std::filesystem::exists(program + ".ran");
+      if (!ran) ::usleep(50'000);
+    }
+    EXPECT_TRUE(ran) << folder << ": the program did not run\n" << insttest::ReadFile(file) << run.output;
+  }
+}
+
 // desktop-file-validate is what distributions check entries with: every entry the
 // installer can write passes it without a word.
 TEST(MenuEntry, ValidatorAcceptsAwkwardEntries) {
@@ -157,6 +188,7 @@ TEST(MenuEntry, ValidatorAcceptsAwkwardEntries) {
       Entry(" Spel; med $konstiga \"tecken\" & % \\ åäö", dir / "a b/$x`y\"z\\w%u;|&", dir / "a b/",
             TargetKind::Program, "", "Game;;", "rad 1\nrad 2\t\\"),
       Entry("Procent", dir / "100%d/K/klossbana", dir / "100%d/K/", TargetKind::Program),
+      Entry("Procent och lika med", dir / "a=b 100%/K/klossbana", dir / "a=b 100%/K/", TargetKind::Program),
       Entry("Åäö", dir / "K/spelå\tmed\ntecken", dir / "K/", TargetKind::Program),
       Entry("Läs mig", dir / "K/läs mig & 100%.txt", dir / "K/", TargetKind::Document,
             dir / "K/ikon med blank.png", "Game;Spel;", "Kommentar"),
