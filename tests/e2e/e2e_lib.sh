@@ -244,3 +244,14 @@ answer_installer_box() {
   wait_until "$1" 30 installer_box
   press_key_in "$(installer_box)" Return
 }
+
+# install_through_dialog <what>: starts the package's installer, presses "Installera" in its
+# dialog, answers the closing message and fails unless the installer ends with status 0.
+install_through_dialog() {
+  start_installer
+  wait_until "install dialog ($1)" 30 window_named "$INSTALL_DIALOG"
+  press_in_window "$INSTALL_DIALOG" Return
+  answer_installer_box "closing message ($1)"
+  wait_exit "$INSTALLER_PID" 30
+  [ "$exit_status" -eq 0 ] || fail "$1: installer exit status $exit_status ($(cat "$E2E_TMP/installer.log"))"
+}

@@ -63,12 +63,7 @@ install_package() {
   sed -i -e "/^\[ShortCut\]/,/^\[/ s|^Name=.*|Name=$name|" -e "/^\[ShortCut\]/,/^\[/ {/^File=/d}" \
     "$package/Install.inf"
   [ "$file" = - ] || [ -z "$file" ] || sed -i "/^\[ShortCut\]/a File=$file" "$package/Install.inf"
-  start_installer
-  wait_until "install dialog ($name)" 30 window_named "$INSTALL_DIALOG"
-  press_in_window "$INSTALL_DIALOG" Return
-  answer_installer_box "closing message ($name)"
-  wait_exit "$INSTALLER_PID" 30
-  [ "$exit_status" -eq 0 ] || fail "$name: installer exit status $exit_status ($(cat "$E2E_TMP/installer.log"))"
+  install_through_dialog "$name"
   desktop-file-validate "$XDG_DATA_HOME/applications/$name/$name.desktop" ||
     fail "$name: the menu entry is not valid"
 }

@@ -47,12 +47,7 @@ check_target() {
   local name=$1 file=$2 how=$3 want=$4
   sed -i -e "/^\[ShortCut\]/,/^\[/ s|^Name=.*|Name=$name|" -e "/^\[ShortCut\]/,/^\[/ s|^File=.*|File=$file|" \
     "$package/Install.inf"
-  start_installer
-  wait_until "install dialog ($name)" 30 window_named "$INSTALL_DIALOG"
-  press_in_window "$INSTALL_DIALOG" Return
-  answer_installer_box "closing message ($name)"
-  wait_exit "$INSTALLER_PID" 30
-  [ "$exit_status" -eq 0 ] || fail "$name: installer exit status $exit_status ($(cat "$E2E_TMP/installer.log"))"
+  install_through_dialog "$name"
 
   local desktop="$apps/$name/$name.desktop"
   [ -f "$desktop" ] || fail "$name: no menu entry $desktop"
