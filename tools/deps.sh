@@ -13,7 +13,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick openbox x11-utils
-  liblnk-utils desktop-file-utils fonts-dejavu-core procps libglib2.0-bin python3-gi gir1.2-glib-2.0
+  liblnk-utils desktop-file-utils fonts-dejavu-core procps libglib2.0-bin python3-gi gir1.2-glib-2.0 btrfs-progs
   debootstrap
 )
 

@@ -44,9 +44,17 @@ bool LoadedFrom(FileId& id) {
   while (!found && std::fgets(line, sizeof line, maps)) {
     unsigned long from = 0, to = 0, inode = 0;
     unsigned major = 0, minor = 0;
-    if (std::sscanf(line, "%lx-%lx %*s %*s %x:%x %lu", &from, &to, &major, &minor, &inode) == 5 &&
+    int pathAt = 0;
+    if (std::sscanf(line, "%lx-%lx %*s %*s %x:%x %lu %n", &from, &to, &major, &minor, &inode, &pathAt) == 5 &&
         here >= from && here < to && inode != 0) {
       id = FileId{makedev(major, minor), static_cast<ino_t>(inode)};
+      // A btrfs subvolume (Fedora's /home is one) tells stat another device than this list
+      // shows: the file counts as stat sees it at the listed path, while that is the same inode.
+      std::string path(line + pathAt);
+      if (!path.empty() && path.back() == '\n') path.pop_back();
+      struct stat st {};
+      if (!path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && st.st_ino == id.Inode)
+        id.Device = st.st_dev;
       found = true;
     }
     // A line longer than the buffer goes on in the next read: skip the rest of it.
