@@ -16,12 +16,14 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
       closed_ = true;
       break;
     case SDL_TEXTINPUT:
-      for (char c : TextCharacters(event.text.text)) {
+      // Text follows the key press that typed it, so the modifiers held then decide.
+      for (char c : TextCharacters(event.text.text, keyModifiers_)) {
         if (closed_) break;
         Guarded([&] { form_->FormKeyPress(c); }, window_);
       }
       break;
     case SDL_KEYDOWN: {
+      keyModifiers_ = event.key.keysym.mod;
       char c = KeyCharacter(event.key.keysym.sym, event.key.keysym.mod);
       if (c != 0 && !closed_) Guarded([&] { form_->FormKeyPress(c); }, window_);
       break;
@@ -54,7 +56,15 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
           sound_.SetFocus(false);
           ConfinePointer(false);
           break;
+        case SDL_WINDOWEVENT_MOVED:
+          place_ = Point{event.window.data1, event.window.data2};
+          if (active_) ConfinePointer(true);
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (active_) ConfinePointer(true);
+          mustSend_ = true;
+          Repaint();
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:

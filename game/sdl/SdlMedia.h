@@ -124,6 +124,8 @@ class SdlMedia : public Media {
   bool active_ = true;      // the window has the focus; ticks and presents wait otherwise
   bool mustSend_ = true;    // send the next frame even if it equals the one on screen
   bool closed_ = false;
+  Point place_;                // the window's top left on the screen, as the system last moved it
+  uint16_t keyModifiers_ = 0;  // held at the last key press; its text input follows the same rule
   int framesSent_ = 0;
   int framesSkipped_ = 0;
   std::string programLink_ = "/proc/self/exe";
