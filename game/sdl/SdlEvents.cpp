@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sdl/ErrorBox.h"
+#include "sdl/EventWait.h"
 #include "sdl/SdlMedia.h"
 #include "sdl/Typing.h"
 
@@ -81,8 +82,18 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
 }
 
 void SdlMedia::ProcessMessages() {
+  // One pump for all waiting events: each pump asks the X server again.
+  SDL_PumpEvents();
   SDL_Event event;
-  while (!closed_ && SDL_PollEvent(&event)) Dispatch(event);
+  while (!closed_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event);
+}
+
+void SdlMedia::WaitForEvents(uint32_t maxWait) {
+  if (maxWait == 0) return;
+  const int timeout = static_cast<int>(std::min<uint32_t>(maxWait, 1u << 30));
+  if (WaitOnDisplayConnection(window_, timeout)) return;
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, timeout) != 0) Dispatch(event);
 }
 
 void SdlMedia::RunOnce(uint32_t maxWait) {
@@ -97,9 +108,7 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
     maxWait = std::min(maxWait, timer_.Wait(SDL_GetTicks()));
   }
   // Sleep until the next event or the next tick: the loop must not spin a core.
-  SDL_Event event;
-  if (maxWait > 0 && SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(maxWait, 1u << 30))) != 0)
-    Dispatch(event);
+  WaitForEvents(maxWait);
 }
 
 void SdlMedia::RunMessageLoop() {

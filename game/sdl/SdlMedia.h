@@ -103,6 +103,8 @@ class SdlMedia : public Media {
   // Keeps the pointer inside the window while it has the focus.
   void ConfinePointer(bool confine);
   void ReleaseDisplay();
+  // Sleeps until an event comes or `maxWait` ms have passed.
+  void WaitForEvents(uint32_t maxWait);
 
   WindowEvents* form_ = nullptr;
   BackBuffer back_;
