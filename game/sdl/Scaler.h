@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/BackBuffer.h"
 #include "media/Geometry.h"
 #include "sdl/Viewport.h"
 
@@ -34,7 +35,9 @@ class Scaler {
 };
 
 // The parts of the picture that differ between `now` and `shown`, as rectangles of whole
-// bands of rows; empty when the pictures are the same.
-std::vector<Rect> ChangedAreas(const uint16_t* now, const uint16_t* shown);
+// bands of rows; empty when the pictures are the same. Only the bands that meet rows
+// [firstRow, endRow) are compared: the caller knows the others to be the same.
+std::vector<Rect> ChangedAreas(const uint16_t* now, const uint16_t* shown, int firstRow = 0,
+                               int endRow = BackBuffer::kHeight);
 
 }  // namespace kloss

@@ -109,15 +109,18 @@ Point SdlMedia::PointerPosition() {
 }
 
 Sprite* SdlMedia::CreateSprite() {
+  draw_.SpritesChanged();
   sprites_.push_back(std::make_unique<Sprite>());
   return sprites_.back().get();
 }
 
 void SdlMedia::LoadSprite(Sprite* sprite, const Bitmap& bitmap) {
+  draw_.SpritesChanged();
   if (sprite != nullptr) sprite->Load(bitmap);
 }
 
 void SdlMedia::FreeSprite(Sprite* sprite) {
+  draw_.SpritesChanged();
   std::erase_if(sprites_, [sprite](const std::unique_ptr<Sprite>& s) { return s.get() == sprite; });
 }
 

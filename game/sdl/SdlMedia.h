@@ -9,6 +9,7 @@
 
 #include "media/BackBuffer.h"
 #include "media/Media.h"
+#include "sdl/DrawList.h"
 #include "sdl/FrameTimer.h"
 #include "sdl/Scaler.h"
 #include "sdl/SdlSound.h"
@@ -46,11 +47,12 @@ class SdlMedia : public Media {
   bool DisplayInitialized() const override { return initialized_; }
   int DisplayWidth() const override { return BackBuffer::kWidth; }
   int DisplayHeight() const override { return BackBuffer::kHeight; }
-  void FillBackBuffer(uint16_t colour) override { back_.Fill(colour); }
+  // Drawing is recorded and done when the frame is presented, where it differs from the last.
+  void FillBackBuffer(uint16_t colour) override { draw_.Fill(colour); }
   void DrawSprite(int x, int y, const Rect& source, const Sprite* sprite, bool transparent) override {
-    back_.DrawSprite(x, y, source, sprite, transparent);
+    draw_.DrawSprite(x, y, source, sprite, transparent);
   }
-  Canvas& BackBufferCanvas() override { return canvas_; }
+  Canvas& BackBufferCanvas() override { return draw_; }
   void ReleaseCanvas() override {}
   void PresentFrame() override;
   Point PointerPosition() override;
@@ -109,6 +111,8 @@ class SdlMedia : public Media {
   WindowEvents* form_ = nullptr;
   BackBuffer back_;
   TextCanvas canvas_;
+  DrawList draw_{back_, canvas_};
+  RowSpan unsent_;  // rows drawn since the last send that may differ from the picture on screen
   SdlSound sound_;
   FrameTimer timer_;
   std::vector<std::unique_ptr<Sprite>> sprites_;

@@ -32,6 +32,7 @@ void SdlMedia::Restore() {
     return;  // still lost; the next DisplayReady tries again
   }
   lost_ = false;
+  draw_.Cleared();
   back_.Fill(0);
   Send({});
   Guarded([&] { form_->DDRestoreSurface(); }, window_);
@@ -50,13 +51,16 @@ bool SdlMedia::DisplayReady() {
 }
 
 void SdlMedia::PresentFrame() {
+  const RowSpan drawn = draw_.Draw();
+  unsent_.Add(drawn.Top, drawn.Bottom);
   if (!DisplayReady() || !active_) return;
   // The menu and the status screens repeat one picture, and a frame in play changes a few small
-  // areas: only those are scaled and sent.
+  // areas: only the rows its drawing can have changed are compared, and what differs is sent.
   std::vector<Rect> changed;
   if (!mustSend_ && shown_.size() == kPicturePixels) {
-    changed = ChangedAreas(back_.Pixels(), shown_.data());
+    if (!unsent_.Empty()) changed = ChangedAreas(back_.Pixels(), shown_.data(), unsent_.Top, unsent_.Bottom);
     if (changed.empty()) {
+      unsent_ = RowSpan{};
       ++framesSkipped_;
       return;
     }
@@ -90,6 +94,7 @@ void SdlMedia::Send(const std::vector<Rect>& changed) {
     }
   }
   mustSend_ = false;
+  unsent_ = RowSpan{};
   ++framesSent_;
   CopyToWindow(surface, areas);
 }

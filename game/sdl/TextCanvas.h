@@ -44,6 +44,18 @@ class TextCanvas : public Canvas {
   void SetFontBold(bool bold) override { bold_ = bold; }
   void TextOut(int x, int y, const std::string& text) override;
 
+  // The settings that decide how the next fill or text is drawn.
+  struct Settings {
+    Rgb Brush;
+    BrushStyle Style;
+    std::string Face;
+    int Height;
+    Rgb Colour;
+    bool Bold;
+    friend bool operator==(const Settings&, const Settings&) = default;
+  };
+  Settings Current() const { return Settings{brush_, style_, face_, height_, colour_, bold_}; }
+
  private:
   struct CachedText {
     _TTF_Font* Font;
