@@ -9,18 +9,10 @@
 
 #include "media/BackBuffer.h"
 #include "media/Media.h"
+#include "sdl/RowSet.h"
 #include "sdl/TextCanvas.h"
 
 namespace kloss {
-
-// Rows [Top, Bottom) of the picture.
-struct RowSpan {
-  int Top = 0;
-  int Bottom = 0;
-  bool Empty() const { return Top >= Bottom; }
-  void Add(int64_t top, int64_t bottom);
-  static RowSpan All() { return RowSpan{0, BackBuffer::kHeight}; }
-};
 
 struct DrawCall {
   enum class Kind : uint8_t { Fill, Sprite, BrushColor, BrushStyle, FillRect, FontName, FontHeight, FontColor, FontBold, Text };
@@ -49,9 +41,9 @@ class DrawList : public Canvas {
   void SetFontBold(bool bold) override { Add(DrawCall::Kind::FontBold).Value = bold ? 1 : 0; }
   void TextOut(int x, int y, const std::string& text) override;
 
-  // Draws the calls recorded since the last time into the back buffer, unless they repeat the
-  // frame drawn last, and returns the rows that can differ from that frame.
-  RowSpan Draw();
+  // Draws the calls recorded since the last time into the back buffer, in the rows where they
+  // can differ from the frame drawn last (nowhere for a repeated frame), and returns those rows.
+  RowSet Draw();
   // The back buffer was cleared behind the list's back (a restore): calls recorded before it are
   // dropped, as the clearing would have wiped them, but their canvas settings still hold.
   void Cleared();
@@ -64,8 +56,9 @@ class DrawList : public Canvas {
     calls_.back().What = what;
     return calls_.back();
   }
-  RowSpan Differences(const TextCanvas::Settings& start) const;
-  void Run(const DrawCall& call, bool draw);
+  RowSet Differences(const TextCanvas::Settings& start) const;
+  // Runs one call; drawing, when `draw`, only in rows [top, bottom).
+  void Run(const DrawCall& call, bool draw, int top = 0, int bottom = BackBuffer::kHeight);
 
   BackBuffer& back_;
   TextCanvas& text_;

@@ -6,19 +6,19 @@
 
 namespace kloss {
 
-bool WaitOnDisplayConnection(SDL_Window* window, int timeout) {
+WaitResult WaitOnDisplayConnection(SDL_Window* window, int timeout) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-    return false;
+    return WaitResult::NotX11;
   // SDL's own wait pumps twice around the same sleep. Nothing may be left read but unhandled,
   // in SDL's queue or in Xlib's, or the sleep would keep it waiting.
   Display* display = info.info.x11.display;
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || QLength(display) > 0)
-    return true;
+    return WaitResult::Woken;
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
-  poll(&connection, 1, timeout);  // a signal ends it early too; the next pump sees its quit event
-  return true;
+  // A signal ends the wait early too (-1); the next pump sees its quit event.
+  return poll(&connection, 1, timeout) == 0 ? WaitResult::TimedOut : WaitResult::Woken;
 }
 
 }  // namespace kloss

@@ -5,9 +5,14 @@ struct SDL_Window;
 
 namespace kloss {
 
-// Sleeps on the X connection of `window` until it is readable or `timeout` ms have passed, and
-// returns true; returns at once when an event is already read and waiting. False (without
-// waiting) when the window is not on X11: the caller then waits through SDL.
-bool WaitOnDisplayConnection(SDL_Window* window, int timeout);
+enum class WaitResult {
+  NotX11,    // nothing done: the caller waits through SDL
+  Woken,     // something may wait: data on the connection, an event already read, a signal
+  TimedOut,  // the time passed with nothing for the game
+};
+
+// Sleeps on the X connection of `window` until it is readable or `timeout` ms have passed;
+// returns at once when an event is already read and waiting.
+WaitResult WaitOnDisplayConnection(SDL_Window* window, int timeout);
 
 }  // namespace kloss

@@ -81,9 +81,11 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
   }
 }
 
-void SdlMedia::ProcessMessages() {
+void SdlMedia::ProcessMessages() { HandleEvents(true); }
+
+void SdlMedia::HandleEvents(bool pump) {
   // One pump for all waiting events: each pump asks the X server again.
-  SDL_PumpEvents();
+  if (pump) SDL_PumpEvents();
   SDL_Event event;
   while (!closed_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event);
 }
@@ -91,14 +93,18 @@ void SdlMedia::ProcessMessages() {
 void SdlMedia::WaitForEvents(uint32_t maxWait) {
   if (maxWait == 0) return;
   const int timeout = static_cast<int>(std::min<uint32_t>(maxWait, 1u << 30));
-  if (WaitOnDisplayConnection(window_, timeout)) return;
+  const WaitResult waited = WaitOnDisplayConnection(window_, timeout);
+  quiet_ = waited == WaitResult::TimedOut;
+  if (waited != WaitResult::NotX11) return;
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, timeout) != 0) Dispatch(event);
 }
 
 void SdlMedia::RunOnce(uint32_t maxWait) {
   // The loop is idle, and may tick, only when no event waits; a slow frame cannot starve input.
-  ProcessMessages();
+  // Since a wait that timed out with nothing on the X connection there is nothing to pump: what
+  // comes during a tick wakes the next wait at once.
+  HandleEvents(!quiet_);
   if (closed_) return;
   if (timer_.Enabled() && active_) {
     if (const int lag = timer_.Poll(SDL_GetTicks())) {

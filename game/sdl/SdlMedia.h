@@ -107,12 +107,14 @@ class SdlMedia : public Media {
   void ReleaseDisplay();
   // Sleeps until an event comes or `maxWait` ms have passed.
   void WaitForEvents(uint32_t maxWait);
+  // Hands the waiting events to the window, after asking the system for new ones when `pump`.
+  void HandleEvents(bool pump);
 
   WindowEvents* form_ = nullptr;
   BackBuffer back_;
   TextCanvas canvas_;
   DrawList draw_{back_, canvas_};
-  RowSpan unsent_;  // rows drawn since the last send that may differ from the picture on screen
+  RowSet unsent_;    // rows drawn since the last send that may differ from the picture on screen
   SdlSound sound_;
   FrameTimer timer_;
   std::vector<std::unique_ptr<Sprite>> sprites_;
@@ -132,6 +134,7 @@ class SdlMedia : public Media {
   bool closed_ = false;
   Point place_;                // the window's top left on the screen, as the system last moved it
   uint16_t keyModifiers_ = 0;  // held at the last key press; its text input follows the same rule
+  bool quiet_ = false;         // the last wait timed out with nothing on the X connection
   int framesSent_ = 0;
   int framesSkipped_ = 0;
   std::string programLink_ = "/proc/self/exe";

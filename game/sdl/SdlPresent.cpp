@@ -51,16 +51,15 @@ bool SdlMedia::DisplayReady() {
 }
 
 void SdlMedia::PresentFrame() {
-  const RowSpan drawn = draw_.Draw();
-  unsent_.Add(drawn.Top, drawn.Bottom);
+  unsent_.Add(draw_.Draw());
   if (!DisplayReady() || !active_) return;
   // The menu and the status screens repeat one picture, and a frame in play changes a few small
   // areas: only the rows its drawing can have changed are compared, and what differs is sent.
   std::vector<Rect> changed;
   if (!mustSend_ && shown_.size() == kPicturePixels) {
-    if (!unsent_.Empty()) changed = ChangedAreas(back_.Pixels(), shown_.data(), unsent_.Top, unsent_.Bottom);
+    if (!unsent_.Empty()) changed = ChangedAreas(back_.Pixels(), shown_.data(), unsent_);
     if (changed.empty()) {
-      unsent_ = RowSpan{};
+      unsent_ = RowSet{};
       ++framesSkipped_;
       return;
     }
@@ -94,7 +93,7 @@ void SdlMedia::Send(const std::vector<Rect>& changed) {
     }
   }
   mustSend_ = false;
-  unsent_ = RowSpan{};
+  unsent_ = RowSet{};
   ++framesSent_;
   CopyToWindow(surface, areas);
 }

@@ -16,10 +16,7 @@ wait_for 10 eval "! alive $wm" || fail "the window manager did not end"
 work=$(game_folder)
 # One brick in a corner: the served ball flies up and back for seconds before it comes near the bat.
 printf '%s\r\n' 100000000000000 000000000000000 000000000000000 000000000000000 000000000000000 000000000000000 000000000000000 > "$work/a.lvl"
-start_game "$work"
 covers_screen() { id=$(window_of "$GAME_PID") && xdotool getwindowgeometry "$id" | grep -q 'Geometry: 1024x768$'; }
-wait_until "game window covering the screen" 20 covers_screen
-win=$(window_of "$GAME_PID")
 focus() {
   xdotool windowfocus "$1"
   wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $(($1)) ]" || fail "cannot focus window $1"
@@ -64,16 +61,30 @@ serve_and_follow() {
   xdotool key --clearmodifiers Escape
 }
 
+# start_and_wait: starts the game and waits until its window covers the screen; sets win.
+start_and_wait() {
+  start_game "$work"
+  wait_until "game window covering the screen" 20 covers_screen
+  win=$(window_of "$GAME_PID")
+}
+# quit_game: the second Esc (the first left the game for the menu) ends the program.
+quit_game() {
+  focus "$win"
+  xdotool key --clearmodifiers Escape
+  wait_exit "$GAME_PID" 10
+  [ "$exit_status" -eq 0 ] || fail "exit status $exit_status"
+}
+
+start_and_wait
 serve_and_follow 300 700 600
+quit_game
 
 # A window of 800x450 at (100, 50): the picture is 600x450, 100 pixels in from the window's left.
+# A fresh start, so that the ball is served from its resting height again.
+start_and_wait
 xdotool windowsize "$win" 800 450 windowmove "$win" 100 50
 wait_until "800x450 game window" 10 eval 'xdotool getwindowgeometry "$win" | grep -q "Geometry: 800x450$"'
 PX=200 PY=50 PW=600 PH=450
 serve_and_follow 350 640 420
-
-focus "$win"
-xdotool key --clearmodifiers Escape
-wait_exit "$GAME_PID" 10
-[ "$exit_status" -eq 0 ] || fail "exit status $exit_status"
+quit_game
 echo "game without window manager e2e: ok"
