@@ -27,13 +27,14 @@ void ShowErrorBox(const std::string& message, SDL_Window* parent) {
     return;
   }
   // A confined pointer would reach only the game window, never the box's button.
-  const bool confined = parent != nullptr && (SDL_GetWindowFlags(parent) & SDL_WINDOW_MOUSE_GRABBED) != 0;
-  if (confined) SDL_SetWindowMouseGrab(parent, SDL_FALSE);
+  const SDL_Rect* area = parent != nullptr ? SDL_GetWindowMouseRect(parent) : nullptr;
+  const SDL_Rect confined = area != nullptr ? *area : SDL_Rect{};
+  if (area != nullptr) SDL_SetWindowMouseRect(parent, nullptr);
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kApplicationTitle, text.c_str(), parent) != 0)
     std::fprintf(stderr, "%s: %s\n", kApplicationTitle, text.c_str());
   // Give the keyboard back to the game; the window manager may leave it nowhere.
   if (parent != nullptr) SDL_RaiseWindow(parent);
-  if (confined) SDL_SetWindowMouseGrab(parent, SDL_TRUE);
+  if (area != nullptr) SDL_SetWindowMouseRect(parent, &confined);
 }
 
 void SetErrorBoxHandler(ErrorBoxHandler handler) { Handler() = std::move(handler); }

@@ -92,9 +92,12 @@ Rect Scaler::Render(const uint16_t* picture, const Rect& source, uint32_t* windo
   return Rect{viewport_.X + x0, viewport_.Y + y0, viewport_.X + x1, viewport_.Y + y1};
 }
 
-std::vector<Rect> ChangedAreas(const uint16_t* now, const uint16_t* shown) {
+std::vector<Rect> ChangedAreas(const uint16_t* now, const uint16_t* shown, const RowSet& rows) {
   std::vector<Rect> areas;
   for (int band = 0; band < kHeight; band += kBand) {
+    bool touched = false;
+    for (int y = band; y < band + kBand && !touched; ++y) touched = rows.Has(y);
+    if (!touched) continue;
     int left = kWidth, right = -1, top = -1, bottom = -1;
     for (int y = band; y < band + kBand; ++y) {
       const uint16_t* a = now + static_cast<size_t>(y) * kWidth;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/BackBuffer.h"
 #include "media/Geometry.h"
+#include "sdl/RowSet.h"
 #include "sdl/Viewport.h"
 
 namespace kloss {
@@ -34,7 +36,8 @@ class Scaler {
 };
 
 // The parts of the picture that differ between `now` and `shown`, as rectangles of whole
-// bands of rows; empty when the pictures are the same.
-std::vector<Rect> ChangedAreas(const uint16_t* now, const uint16_t* shown);
+// bands of rows; empty when the pictures are the same. Only the bands that hold one of `rows`
+// are compared: the caller knows the others to be the same.
+std::vector<Rect> ChangedAreas(const uint16_t* now, const uint16_t* shown, const RowSet& rows = RowSet::All());
 
 }  // namespace kloss

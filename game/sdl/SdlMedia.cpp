@@ -20,8 +20,16 @@ SdlMedia::~SdlMedia() { ReleaseDisplay(); }
 
 bool SdlMedia::SetUpDisplay() {
   busy_ = true;
-  window_ = SDL_CreateWindow(kApplicationTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, BackBuffer::kWidth,
-                             BackBuffer::kHeight, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+  // The window is made as large as the screen from the start: where no window manager makes it
+  // full screen it still covers the screen, and SDL's idea of its place and size is true.
+  SDL_Rect screen{static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED),
+                  BackBuffer::kWidth, BackBuffer::kHeight};
+  if (SDL_GetDisplayBounds(0, &screen) != 0)
+    screen = SDL_Rect{static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED),
+                      BackBuffer::kWidth, BackBuffer::kHeight};
+  window_ = SDL_CreateWindow(kApplicationTitle, screen.x, screen.y, screen.w, screen.h,
+                             SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+  if (window_ != nullptr) SDL_GetWindowPosition(window_, &place_.X, &place_.Y);
   if (window_ == nullptr) {
     busy_ = false;
     ShowErrorBox(std::string("Display cannot be set up: ") + SDL_GetError());
@@ -62,22 +70,36 @@ void SdlMedia::ReleaseDisplay() {
 
 void SdlMedia::ConfinePointer(bool confine) {
   // Like the exclusive full screen of old: the pointer cannot wander onto another monitor and
-  // click the game out of the focus. Only the mouse is held; the desktop keeps its keys.
-  if (window_ != nullptr) SDL_SetWindowMouseGrab(window_, confine ? SDL_TRUE : SDL_FALSE);
+  // click the game out of the focus. A confining rectangle (pointer barriers on X11) rather
+  // than a grab: a screen locker or the desktop's overview can still take pointer and keyboard.
+  // Set again after a move or resize, since the barriers lie where the window was.
+  if (window_ == nullptr) return;
+  int w = 0, h = 0, x = 0, y = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  // SDL lays the barriers where it believes the window is: a full-screen window at its display's
+  // origin. A window left elsewhere (nobody made it full screen) would get barriers beside it
+  // that trap the pointer away from the game; such a window leaves the pointer free.
+  SDL_GetWindowPosition(window_, &x, &y);
+  const bool placed = x == place_.X && y == place_.Y;
+  const SDL_Rect whole{0, 0, w, h};
+  SDL_SetWindowMouseRect(window_, confine && placed && w > 0 && h > 0 ? &whole : nullptr);
 }
 
-bool SdlMedia::PointerConfined() const {
-  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MOUSE_GRABBED) != 0;
-}
+bool SdlMedia::PointerConfined() const { return window_ != nullptr && SDL_GetWindowMouseRect(window_) != nullptr; }
 
 Point SdlMedia::PointerPosition() {
   if (window_ == nullptr) return Point{};
-  int gx = 0, gy = 0, wx = 0, wy = 0, ww = 0, wh = 0, ow = 0, oh = 0;
-  SDL_GetGlobalMouseState(&gx, &gy);
-  SDL_GetWindowPosition(window_, &wx, &wy);
+  int x = 0, y = 0, ww = 0, wh = 0, ow = 0, oh = 0;
+  if (SDL_GetMouseFocus() == window_) {
+    // Relative to the window as the events report it, whatever SDL thinks of its place.
+    SDL_GetMouseState(&x, &y);
+  } else {
+    SDL_GetGlobalMouseState(&x, &y);
+    x -= place_.X;
+    y -= place_.Y;
+  }
   SDL_GetWindowSize(window_, &ww, &wh);
   SDL_GetWindowSizeInPixels(window_, &ow, &oh);
-  int x = gx - wx, y = gy - wy;
   // On scaled desktops the window's pixels and its points differ.
   if (ww > 0 && wh > 0 && ow > 0 && oh > 0) {
     x = static_cast<int>(int64_t{x} * ow / ww);
@@ -87,15 +109,18 @@ Point SdlMedia::PointerPosition() {
 }
 
 Sprite* SdlMedia::CreateSprite() {
+  draw_.SpritesChanged();
   sprites_.push_back(std::make_unique<Sprite>());
   return sprites_.back().get();
 }
 
 void SdlMedia::LoadSprite(Sprite* sprite, const Bitmap& bitmap) {
+  draw_.SpritesChanged();
   if (sprite != nullptr) sprite->Load(bitmap);
 }
 
 void SdlMedia::FreeSprite(Sprite* sprite) {
+  draw_.SpritesChanged();
   std::erase_if(sprites_, [sprite](const std::unique_ptr<Sprite>& s) { return s.get() == sprite; });
 }
 
@@ -111,7 +136,7 @@ std::string SdlMedia::ProgramFolder() {
   // Never the current directory instead: the game then plays without level files. One box says so.
   if (folder.empty() && !folderErrorShown_) {
     folderErrorShown_ = true;
-    ShowErrorBox("Cannot find the program's own folder (" + error + "), so no level files are read", window_);
+    ShowErrorBox("Programmets egen mapp går inte att hitta (" + error + "), så inga banor läses in", window_);
   }
   return folder;
 }

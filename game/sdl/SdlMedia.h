@@ -9,6 +9,7 @@
 
 #include "media/BackBuffer.h"
 #include "media/Media.h"
+#include "sdl/DrawList.h"
 #include "sdl/FrameTimer.h"
 #include "sdl/Scaler.h"
 #include "sdl/SdlSound.h"
@@ -46,11 +47,12 @@ class SdlMedia : public Media {
   bool DisplayInitialized() const override { return initialized_; }
   int DisplayWidth() const override { return BackBuffer::kWidth; }
   int DisplayHeight() const override { return BackBuffer::kHeight; }
-  void FillBackBuffer(uint16_t colour) override { back_.Fill(colour); }
+  // Drawing is recorded and done when the frame is presented, where it differs from the last.
+  void FillBackBuffer(uint16_t colour) override { draw_.Fill(colour); }
   void DrawSprite(int x, int y, const Rect& source, const Sprite* sprite, bool transparent) override {
-    back_.DrawSprite(x, y, source, sprite, transparent);
+    draw_.DrawSprite(x, y, source, sprite, transparent);
   }
-  Canvas& BackBufferCanvas() override { return canvas_; }
+  Canvas& BackBufferCanvas() override { return draw_; }
   void ReleaseCanvas() override {}
   void PresentFrame() override;
   Point PointerPosition() override;
@@ -103,10 +105,16 @@ class SdlMedia : public Media {
   // Keeps the pointer inside the window while it has the focus.
   void ConfinePointer(bool confine);
   void ReleaseDisplay();
+  // Sleeps until an event comes or `maxWait` ms have passed.
+  void WaitForEvents(uint32_t maxWait);
+  // Hands the waiting events to the window, after asking the system for new ones when `pump`.
+  void HandleEvents(bool pump);
 
   WindowEvents* form_ = nullptr;
   BackBuffer back_;
   TextCanvas canvas_;
+  DrawList draw_{back_, canvas_};
+  RowSet unsent_;    // rows drawn since the last send that may differ from the picture on screen
   SdlSound sound_;
   FrameTimer timer_;
   std::vector<std::unique_ptr<Sprite>> sprites_;
@@ -124,6 +132,9 @@ class SdlMedia : public Media {
   bool active_ = true;      // the window has the focus; ticks and presents wait otherwise
   bool mustSend_ = true;    // send the next frame even if it equals the one on screen
   bool closed_ = false;
+  Point place_;                // the window's top left on the screen, as the system last moved it
+  uint16_t keyModifiers_ = 0;  // held at the last key press; its text input follows the same rule
+  bool quiet_ = false;         // the last wait timed out with nothing on the X connection
   int framesSent_ = 0;
   int framesSkipped_ = 0;
   std::string programLink_ = "/proc/self/exe";

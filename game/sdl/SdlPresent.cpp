@@ -32,6 +32,7 @@ void SdlMedia::Restore() {
     return;  // still lost; the next DisplayReady tries again
   }
   lost_ = false;
+  draw_.Cleared();
   back_.Fill(0);
   Send({});
   Guarded([&] { form_->DDRestoreSurface(); }, window_);
@@ -50,13 +51,15 @@ bool SdlMedia::DisplayReady() {
 }
 
 void SdlMedia::PresentFrame() {
+  unsent_.Add(draw_.Draw());
   if (!DisplayReady() || !active_) return;
   // The menu and the status screens repeat one picture, and a frame in play changes a few small
-  // areas: only those are scaled and sent.
+  // areas: only the rows its drawing can have changed are compared, and what differs is sent.
   std::vector<Rect> changed;
   if (!mustSend_ && shown_.size() == kPicturePixels) {
-    changed = ChangedAreas(back_.Pixels(), shown_.data());
+    if (!unsent_.Empty()) changed = ChangedAreas(back_.Pixels(), shown_.data(), unsent_);
     if (changed.empty()) {
+      unsent_ = RowSet{};
       ++framesSkipped_;
       return;
     }
@@ -90,6 +93,7 @@ void SdlMedia::Send(const std::vector<Rect>& changed) {
     }
   }
   mustSend_ = false;
+  unsent_ = RowSet{};
   ++framesSent_;
   CopyToWindow(surface, areas);
 }

@@ -118,9 +118,9 @@ TextCanvas::~TextCanvas() {
 
 void TextCanvas::Fill(int64_t left, int64_t top, int64_t right, int64_t bottom, Rgb colour) {
   left = std::max<int64_t>(left, 0);
-  top = std::max<int64_t>(top, 0);
+  top = std::max<int64_t>(top, clipTop_);
   right = std::min<int64_t>(right, BackBuffer::kWidth);
-  bottom = std::min<int64_t>(bottom, BackBuffer::kHeight);
+  bottom = std::min<int64_t>(bottom, clipBottom_);
   const uint16_t pixel = ToRgb565(colour);
   for (int64_t y = top; y < bottom; ++y)
     std::fill(target_.Pixels() + y * BackBuffer::kWidth + left, target_.Pixels() + y * BackBuffer::kWidth + right,
@@ -185,8 +185,8 @@ SDL_Surface* TextCanvas::Render(_TTF_Font* font, const std::string& text) {
 }
 
 void TextCanvas::Blend(const SDL_Surface* text, int x, int y) {
-  const int left = std::max(0, -x), top = std::max(0, -y);
-  const int right = std::min(text->w, BackBuffer::kWidth - x), bottom = std::min(text->h, BackBuffer::kHeight - y);
+  const int left = std::max(0, -x), top = std::max(0, clipTop_ - y);
+  const int right = std::min(text->w, BackBuffer::kWidth - x), bottom = std::min(text->h, clipBottom_ - y);
   for (int row = top; row < bottom; ++row) {
     const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(text->pixels) + row * text->pitch);
     uint16_t* line = target_.Pixels() + (y + row) * BackBuffer::kWidth;

@@ -44,6 +44,31 @@ class TextCanvas : public Canvas {
   void SetFontBold(bool bold) override { bold_ = bold; }
   void TextOut(int x, int y, const std::string& text) override;
 
+  // The settings that decide how the next fill or text is drawn.
+  struct Settings {
+    Rgb Brush;
+    BrushStyle Style;
+    std::string Face;
+    int Height;
+    Rgb Colour;
+    bool Bold;
+    friend bool operator==(const Settings&, const Settings&) = default;
+  };
+  Settings Current() const { return Settings{brush_, style_, face_, height_, colour_, bold_}; }
+  void Restore(const Settings& s) {
+    brush_ = s.Brush;
+    style_ = s.Style;
+    face_ = s.Face;
+    height_ = s.Height;
+    colour_ = s.Colour;
+    bold_ = s.Bold;
+  }
+  // Fills and text touch only rows [top, bottom) until clipped otherwise.
+  void ClipRows(int top, int bottom) {
+    clipTop_ = top;
+    clipBottom_ = bottom;
+  }
+
  private:
   struct CachedText {
     _TTF_Font* Font;
@@ -67,6 +92,8 @@ class TextCanvas : public Canvas {
   int height_ = 13;
   Rgb colour_{};
   bool bold_ = false;
+  int clipTop_ = 0;
+  int clipBottom_ = BackBuffer::kHeight;
   std::map<std::pair<std::string, int>, _TTF_Font*> fonts_;  // by (file, cell height)
   std::map<std::pair<std::string, bool>, std::string> files_;  // by (face, bold); "" = missing
   std::set<std::string> reported_;

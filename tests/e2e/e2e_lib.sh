@@ -44,11 +44,14 @@ wait_until() {
   wait_for "$@" || fail "no $what within $1 s"
 }
 
-# One attempt at a private X server (1024x768) with openbox; false when either does not come up.
+# The private X server's screen size; the measuring scripts may ask for another.
+E2E_SCREEN=${E2E_SCREEN:-1024x768}
+
+# One attempt at a private X server (E2E_SCREEN) with openbox; false when either does not come up.
 try_start_x() {
   # Xvfb picks a free display itself, so parallel test runs never share one.
   : >"$E2E_TMP/display"
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN}x24" -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   started_pids+=($!)
   wait_for 30 grep -q . "$E2E_TMP/display" || return 1
   export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
@@ -187,7 +190,7 @@ start_game() {
 game_window() {
   local id
   id=$(window_of "$GAME_PID") || return 1
-  xdotool getwindowgeometry "$id" 2>/dev/null | grep -q 'Geometry: 1024x768$' && echo "$id"
+  xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: $E2E_SCREEN\$" && echo "$id"
 }
 
 # wait_game_window: waits until the game fills the screen.
@@ -201,7 +204,7 @@ game_key() {
 }
 
 # game_boxes: the game's error boxes (windows titled Klossbana that do not fill the screen).
-game_boxes() { boxes_titled Klossbana 1024x768; }
+game_boxes() { boxes_titled Klossbana "$E2E_SCREEN"; }
 
 # ---- the installer ----
 

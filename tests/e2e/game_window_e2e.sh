@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The real game's window under Xvfb: it carries our icon (_NET_WM_ICON, pixel for pixel the PNG
-# of assets/icon); control characters typed with Ctrl reach the game (Ctrl+A leaves a game for
-# the menu, Ctrl+[ in the menu ends the program as Esc does); the pointer stays in the game's
-# window while it has the focus, and is free once the focus has gone.
+# of assets/icon) and the program file's name as its class (the menu entry's StartupWMClass);
+# while it has the focus a screen locker can still grab pointer and keyboard on the root window;
+# control characters typed with Ctrl reach the game (Ctrl+A leaves a game for the menu, Ctrl+[
+# in the menu ends the program as Esc does), Ctrl, Alt and the logo key with a digit do nothing;
+# the pointer stays in the game's window while it has the focus, and is free once the focus has
+# gone.
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
@@ -14,6 +17,10 @@ cp "$KLOSS_SOURCE_DIR/assets/levels/bana01.lvl" "$work/"
 start_game "$work"
 wait_game_window
 win=$(game_window)
+
+# Both halves of the class, as X shows them, are the program file's name.
+[ "$(xprop -id "$win" WM_CLASS)" = 'WM_CLASS(STRING) = "klossbana", "klossbana"' ] ||
+  fail "window class: $(xprop -id "$win" WM_CLASS)"
 
 # The icon as the window manager reads it: width, height, then one ARGB value per pixel.
 xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= *//; s/, */\n/g' > "$E2E_TMP/icon.window"
@@ -32,6 +39,25 @@ menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")" && below 0.01 "$(m
 serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 
 wait_until "menu" 15 menu_shown
+
+# A screen locker grabs pointer and keyboard on the root window while the game has the focus.
+cc -O2 "$(dirname "$0")/root_grab.c" -o "$E2E_TMP/root_grab" -lX11 || fail "cannot build the grabbing client"
+focus_window "$win"
+"$E2E_TMP/root_grab" >"$E2E_TMP/grab.log" 2>&1 || fail "the focused game keeps the locker out: $(cat "$E2E_TMP/grab.log")"
+# Relative motion (as a mouse makes it) past the edges leaves the pointer on the game's window.
+pointer_is() { [ "$(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ')" = "X=$1 Y=$2 " ]; }
+xdotool mousemove 512 384 mousemove_relative -- 3000 3000
+wait_until "pointer at the far corner of the window" 5 pointer_is 1023 767
+xdotool mousemove_relative -- -3000 -3000
+wait_until "pointer at the near corner of the window" 5 pointer_is 0 0
+
+# With a modifier held a digit types nothing: the menu stays, the program runs.
+for key in ctrl+9 alt+9 super+9 ctrl+1 alt+Escape alt+Return; do
+  game_key "$key"
+done
+# Watched for two seconds: a started set-up would show its status screen within that.
+if wait_for 2 eval '! menu_shown'; then fail "a key with a modifier left the menu"; fi
+alive "$GAME_PID" || fail "a digit with a modifier ended the program"
 game_key 1
 wait_until "serving screen" 20 serving_shown
 game_key ctrl+a
@@ -41,31 +67,36 @@ game_key ctrl+bracketleft
 wait_exit "$GAME_PID" 10
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Ctrl+["
 
-# Without a window manager the full-screen window keeps its first size, 640x480 in the middle of
-# the 1024x768 screen: the rest of the screen stands for a second monitor.
+# Without a window manager nobody makes the window full screen: it covers the screen by itself.
+# Made smaller at the screen's origin, it keeps the pointer by barriers; moved elsewhere, where
+# SDL would lay its barriers beside it, it leaves the pointer free rather than trap it.
 kill "$wm"
 wait_for 10 eval "! alive $wm" || fail "the window manager did not end"
 start_game "$work"
-small_window() { id=$(window_of "$GAME_PID") && xdotool getwindowgeometry "$id" | grep -q 'Geometry: 640x480$'; }
-wait_until "640x480 game window" 20 small_window
+screen_window() { id=$(window_of "$GAME_PID") && xdotool getwindowgeometry "$id" | grep -q 'Geometry: 1024x768$'; }
+wait_until "game window covering the screen" 20 screen_window
 win=$(window_of "$GAME_PID")
-eval "$(xdotool getwindowgeometry --shell "$win")"  # X, Y
-pointer_at() { xdotool mousemove "$1" "$2" && [ "$(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ')" = "X=$3 Y=$4 " ]; }
-confined() { pointer_at 1000 760 $((X + 639)) $((Y + 479)) && pointer_at 5 5 "$X" "$Y"; }
-free() { pointer_at 1000 760 1000 760; }
 root=$(xwininfo -root | awk '/Window id/ { print $4 }')
 # Without a window manager nothing answers an activation: the focus is set directly.
 focus() {
   xdotool windowfocus "$1"
   wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $(($1)) ]" || fail "cannot focus window $1"
 }
+moved_to() { xdotool mousemove 300 300 mousemove_relative -- 2000 2000 && pointer_is "$1" "$2"; }
+confined() { moved_to 639 479; }
+free() { moved_to 1023 767; }
 
+xdotool windowsize "$win" 640 480
+wait_until "640x480 game window" 10 eval 'xdotool getwindowgeometry "$win" | grep -q "Geometry: 640x480$"'
 focus "$win"
 wait_until "pointer kept in the focused window" 10 confined
+"$E2E_TMP/root_grab" >"$E2E_TMP/grab.log" 2>&1 || fail "the focused game keeps the locker out: $(cat "$E2E_TMP/grab.log")"
 focus "$root"
 wait_until "pointer free once the focus has gone" 10 free
 focus "$win"
 wait_until "pointer kept again with the focus back" 10 confined
+xdotool windowmove "$win" 200 100
+wait_until "pointer not trapped beside the moved window" 10 free
 xdotool key --clearmodifiers Escape
 wait_exit "$GAME_PID" 10
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status"

@@ -205,6 +205,66 @@ TEST_F(DisplayTest, PointerIsConfinedOnlyWhileTheWindowHasTheFocus) {
   }
 }
 
+// The confining area is the whole window, and it is left off where SDL would lay its barriers
+// elsewhere than the window is (a full-screen window that nobody put at the screen's origin).
+TEST_F(DisplayTest, PointerIsConfinedToTheWholeWindowOnlyWhereItReallyIs) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(media->Window(), &w, &h);
+  media->Dispatch(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  const SDL_Rect* area = SDL_GetWindowMouseRect(media->Window());
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ((std::vector<int>{area->x, area->y, area->w, area->h}), (std::vector<int>{0, 0, w, h}));
+  SDL_Event moved = WindowEvent(SDL_WINDOWEVENT_MOVED);
+  moved.window.data1 = 200;
+  moved.window.data2 = 100;
+  media->Dispatch(moved);
+  EXPECT_FALSE(media->PointerConfined()) << "moved away from where SDL keeps a full-screen window";
+  moved.window.data1 = moved.window.data2 = 0;
+  media->Dispatch(moved);
+  EXPECT_TRUE(media->PointerConfined()) << "back in place";
+  media->Dispatch(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  media->Dispatch(moved);
+  EXPECT_FALSE(media->PointerConfined()) << "a move never confines a window without the focus";
+}
+
+// The pointer is read relative to the window and mapped through the picture's place in it.
+TEST_F(DisplayTest, PointerPositionMapsWindowPixelsToTheGame) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(media->Window(), &w, &h);
+  const Viewport v = FitPicture(w, h);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {w / 2, h / 2}, {w - 1, h - 1}, {w / 3, h / 5}}) {
+    SDL_WarpMouseInWindow(media->Window(), x, y);
+    media->ProcessMessages();
+    EXPECT_EQ(media->PointerPosition(), ToGame(v, x, y)) << x << "," << y;
+  }
+  SDL_WarpMouseInWindow(media->Window(), v.X + v.W / 2, v.Y + v.H - 1);
+  EXPECT_EQ(media->PointerPosition(), (Point{320, 479}));
+}
+
+// Keys and text follow one rule on the modifiers: text takes those of the key press before it.
+TEST_F(DisplayTest, ModifiersHeldAtAKeyPressDecideWhatItAndItsTextType) {
+  const std::pair<SDL_Keycode, uint16_t> presses[] = {
+      {SDLK_9, KMOD_LCTRL}, {SDLK_9, KMOD_LALT},   {SDLK_9, KMOD_LGUI},       {SDLK_9, KMOD_MODE},
+      {SDLK_1, KMOD_RCTRL}, {SDLK_9, KMOD_LSHIFT}, {SDLK_ESCAPE, KMOD_LALT}, {SDLK_RETURN, KMOD_RALT},
+      {SDLK_a, KMOD_LCTRL}, {SDLK_9, KMOD_NONE}};
+  for (const auto& [key, mod] : presses) {
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = key;
+    down.key.keysym.mod = mod;
+    Push(down);
+    if (key == SDLK_9 || key == SDLK_1) {
+      SDL_Event text{};
+      text.type = SDL_TEXTINPUT;
+      SDL_strlcpy(text.text.text, key == SDLK_9 ? "9" : "1", sizeof text.text.text);
+      Push(text);
+    }
+  }
+  media->ProcessMessages();
+  EXPECT_EQ(form->keys, std::string("9\x01" "9"));
+  EXPECT_FALSE(media->Closed());
+}
+
 // A window whose pixels cannot be sent counts as lost: the next DisplayReady recovers it, and
 // stays false for as long as sending fails.
 TEST_F(DisplayTest, AFailedSendIsRecoveredLikeLostPixels) {

@@ -147,7 +147,56 @@ TEST(Typing, KeysThatTypeAControlCharacter) {
 }
 
 TEST(Typing, TextInputKeepsLatin1AsEightBitText) {
-  EXPECT_EQ(TextCharacters("1a \xC3\xA5\xE2\x82\xAC"), (std::vector<char>{'1', 'a', ' ', '\xE5', '?'}));
+  EXPECT_EQ(TextCharacters("1a \xC3\xA5\xE2\x82\xAC", KMOD_NONE), (std::vector<char>{'1', 'a', ' ', '\xE5', '?'}));
+}
+
+// One rule for both paths: Shift and the locks change nothing, Ctrl types only its control
+// characters, Alt, AltGr and the logo key type nothing at all (so Ctrl+9 or Alt+9 never quit).
+TEST(Typing, EveryModifierFollowsTheSameRuleOnKeysAndText) {
+  enum Typed { Anything, Control, Nothing };
+  struct Case {
+    const char* what;
+    uint16_t mod;
+    Typed typed;
+  };
+  const std::vector<Case> cases = {
+      {"none", KMOD_NONE, Anything},
+      {"left Shift", KMOD_LSHIFT, Anything},
+      {"right Shift", KMOD_RSHIFT, Anything},
+      {"Caps Lock", KMOD_CAPS, Anything},
+      {"Num Lock", KMOD_NUM, Anything},
+      {"Scroll Lock", KMOD_SCROLL, Anything},
+      {"left Ctrl", KMOD_LCTRL, Control},
+      {"right Ctrl", KMOD_RCTRL, Control},
+      {"Ctrl+Shift", KMOD_LCTRL | KMOD_LSHIFT, Control},
+      {"Ctrl with Caps Lock", KMOD_RCTRL | KMOD_CAPS, Control},
+      {"left Alt", KMOD_LALT, Nothing},
+      {"right Alt", KMOD_RALT, Nothing},
+      {"AltGr", KMOD_MODE, Nothing},
+      {"left logo key", KMOD_LGUI, Nothing},
+      {"right logo key", KMOD_RGUI, Nothing},
+      {"Ctrl+Alt", KMOD_LCTRL | KMOD_LALT, Nothing},
+      {"Ctrl+AltGr", KMOD_RCTRL | KMOD_MODE, Nothing},
+      {"Ctrl+logo key", KMOD_LCTRL | KMOD_LGUI, Nothing},
+      {"Shift+Alt", KMOD_LSHIFT | KMOD_LALT, Nothing},
+      {"Shift+logo key", KMOD_RSHIFT | KMOD_RGUI, Nothing},
+  };
+  const std::vector<TypingAllowed> rule = {TypingAllowed::Anything, TypingAllowed::ControlCharacters,
+                                           TypingAllowed::Nothing};
+  for (const auto& c : cases) {
+    const bool any = c.typed == Anything, control = c.typed == Control;
+    EXPECT_EQ(ModifiersLetType(c.mod), rule[c.typed]) << c.what;
+    EXPECT_EQ(TextCharacters("9", c.mod), any ? std::vector<char>{'9'} : std::vector<char>{}) << c.what << "+9";
+    EXPECT_EQ(TextCharacters("a", c.mod), any ? std::vector<char>{'a'} : std::vector<char>{}) << c.what << "+a";
+    EXPECT_EQ(int{KeyCharacter(SDLK_a, c.mod)}, control ? 1 : 0) << c.what << "+A";
+    EXPECT_EQ(int{KeyCharacter(SDLK_z, c.mod)}, control ? 26 : 0) << c.what << "+Z";
+    EXPECT_EQ(int{KeyCharacter(SDLK_LEFTBRACKET, c.mod)}, control ? 27 : 0) << c.what << "+[";
+    EXPECT_EQ(int{KeyCharacter(SDLK_9, c.mod)}, 0) << c.what << "+9 (text input types digits)";
+    EXPECT_EQ(int{KeyCharacter(SDLK_ESCAPE, c.mod)}, any ? 27 : 0) << c.what << "+Esc";
+    EXPECT_EQ(int{KeyCharacter(SDLK_RETURN, c.mod)}, any ? 13 : 0) << c.what << "+Enter";
+    EXPECT_EQ(int{KeyCharacter(SDLK_KP_ENTER, c.mod)}, any ? 13 : 0) << c.what << "+keypad Enter";
+    EXPECT_EQ(int{KeyCharacter(SDLK_TAB, c.mod)}, any ? 9 : 0) << c.what << "+Tab";
+  }
 }
 
 TEST(ProgramFolder, FolderOfTheLinkedProgramOrNothing) {

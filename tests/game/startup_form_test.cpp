@@ -138,8 +138,8 @@ TEST_F(SoundStartUp, UnknownProgramFolderGivesOneBoxAndNoLevelFiles) {
   TForm1 form(media);
   media.Attach(form);
   Guarded([&] { form.FormCreate(); });
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot find the program's own folder (" + (folder_ / "no-such-link").string() +
-                                             ": No such file or directory), so no level files are read."}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Programmets egen mapp går inte att hitta (" + (folder_ / "no-such-link").string() +
+                                             ": No such file or directory), så inga banor läses in."}));
   EXPECT_TRUE(form.LevelFiles.empty());
   EXPECT_TRUE(media.SoundInitialized()) << "the start-up went on";
   EXPECT_EQ(media.ProgramFolder(), "");

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Measures the real game under Xvfb 1024x768 with openbox (not a test; figures for the notes):
+# Measures the real game under Xvfb (1024x768 unless E2E_SCREEN says otherwise) with openbox (not a test; figures for the notes):
 # CPU in the menu over 10 s, CPU while the ball is in flight (four serves, 2 s each), resident
 # memory, and the time from start to the first presented frame (median of five starts).
 # With LBreakout2 installed (/usr/games/lbreakout2) its menu is measured the same way.
 # Usage: [KLOSS_BUILD_DIR=build] tests/e2e/measure/game_measure.sh
+# E2E_SCREEN=3840x2160 measures on another screen size.
 set -uo pipefail
 . "$(dirname "$0")/measure_lib.sh"
 
