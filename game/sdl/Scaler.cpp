@@ -73,21 +73,28 @@ Rect Scaler::Render(const uint16_t* picture, const Rect& source, uint32_t* windo
   Span(rows_, source.Top, source.Bottom, y0, y1);
   if (x0 >= x1 || y0 >= y1) return Rect{};
   const auto& expand = Expand565();
-  for (int32_t oy = y0; oy < y1; ++oy) {
-    const Tap& row = rows_[oy];
-    const uint16_t* top = picture + static_cast<size_t>(row.First) * kWidth;
-    const uint16_t* bottom = picture + static_cast<size_t>(row.Second) * kWidth;
-    uint32_t* out = window + static_cast<size_t>(viewport_.Y + oy) * pitch + viewport_.X;
+  // Each source row is smoothed across once; the output rows between two source rows (four or
+  // more at large factors) only mix two such lines.
+  const int32_t firstLine = rows_[y0].First, lastLine = rows_[y1 - 1].Second, width = x1 - x0;
+  lines_.resize(static_cast<size_t>(lastLine - firstLine + 1) * width);
+  for (int32_t sy = firstLine; sy <= lastLine; ++sy) {
+    const uint16_t* from = picture + static_cast<size_t>(sy) * kWidth;
+    uint32_t* line = lines_.data() + static_cast<size_t>(sy - firstLine) * width;
     for (int32_t ox = x0; ox < x1; ++ox) {
       const Tap& col = columns_[ox];
-      const uint32_t upper = Mix(expand[top[col.First]], expand[top[col.Second]], col.Weight);
-      if (row.Weight == 0) {
-        out[ox] = upper;
-      } else {
-        const uint32_t lower = Mix(expand[bottom[col.First]], expand[bottom[col.Second]], col.Weight);
-        out[ox] = Mix(upper, lower, row.Weight);
-      }
+      line[ox - x0] = Mix(expand[from[col.First]], expand[from[col.Second]], col.Weight);
     }
+  }
+  for (int32_t oy = y0; oy < y1; ++oy) {
+    const Tap& row = rows_[oy];
+    const uint32_t* upper = lines_.data() + static_cast<size_t>(row.First - firstLine) * width;
+    const uint32_t* lower = lines_.data() + static_cast<size_t>(row.Second - firstLine) * width;
+    uint32_t* out = window + static_cast<size_t>(viewport_.Y + oy) * pitch + viewport_.X + x0;
+    if (row.Weight == 0) {
+      std::copy(upper, upper + width, out);
+      continue;
+    }
+    for (int32_t i = 0; i < width; ++i) out[i] = Mix(upper[i], lower[i], row.Weight);
   }
   return Rect{viewport_.X + x0, viewport_.Y + y0, viewport_.X + x1, viewport_.Y + y1};
 }
