@@ -73,21 +73,40 @@ Rect Scaler::Render(const uint16_t* picture, const Rect& source, uint32_t* windo
   Span(rows_, source.Top, source.Bottom, y0, y1);
   if (x0 >= x1 || y0 >= y1) return Rect{};
   const auto& expand = Expand565();
-  for (int32_t oy = y0; oy < y1; ++oy) {
-    const Tap& row = rows_[oy];
-    const uint16_t* top = picture + static_cast<size_t>(row.First) * kWidth;
-    const uint16_t* bottom = picture + static_cast<size_t>(row.Second) * kWidth;
-    uint32_t* out = window + static_cast<size_t>(viewport_.Y + oy) * pitch + viewport_.X;
+  // Each source row is smoothed across once; the output rows between two source rows (four or
+  // more at large factors) only mix the two lines kept.
+  const int32_t width = x1 - x0;
+  lines_.resize(2 * static_cast<size_t>(width));
+  int32_t kept[2] = {-1, -1};
+  auto keep = [&](int slot, int32_t sy) {
+    const uint16_t* from = picture + static_cast<size_t>(sy) * kWidth;
+    uint32_t* line = lines_.data() + static_cast<size_t>(slot) * width;
     for (int32_t ox = x0; ox < x1; ++ox) {
       const Tap& col = columns_[ox];
-      const uint32_t upper = Mix(expand[top[col.First]], expand[top[col.Second]], col.Weight);
-      if (row.Weight == 0) {
-        out[ox] = upper;
-      } else {
-        const uint32_t lower = Mix(expand[bottom[col.First]], expand[bottom[col.Second]], col.Weight);
-        out[ox] = Mix(upper, lower, row.Weight);
-      }
+      line[ox - x0] = Mix(expand[from[col.First]], expand[from[col.Second]], col.Weight);
     }
+    kept[slot] = sy;
+  };
+  for (int32_t oy = y0; oy < y1; ++oy) {
+    const Tap& row = rows_[oy];
+    int upper = kept[0] == row.First ? 0 : kept[1] == row.First ? 1 : -1;
+    if (upper < 0) {
+      upper = kept[0] == row.Second ? 1 : 0;  // never the slot that holds the lower line
+      keep(upper, row.First);
+    }
+    int lower = kept[0] == row.Second ? 0 : kept[1] == row.Second ? 1 : -1;
+    if (lower < 0) {
+      lower = 1 - upper;
+      keep(lower, row.Second);
+    }
+    const uint32_t* top = lines_.data() + static_cast<size_t>(upper) * width;
+    const uint32_t* bottom = lines_.data() + static_cast<size_t>(lower) * width;
+    uint32_t* out = window + static_cast<size_t>(viewport_.Y + oy) * pitch + viewport_.X + x0;
+    if (row.Weight == 0) {
+      std::copy(top, top + width, out);
+      continue;
+    }
+    for (int32_t i = 0; i < width; ++i) out[i] = Mix(top[i], bottom[i], row.Weight);
   }
   return Rect{viewport_.X + x0, viewport_.Y + y0, viewport_.X + x1, viewport_.Y + y1};
 }

@@ -33,6 +33,7 @@ class Scaler {
   Viewport viewport_;
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
+  mutable std::vector<uint32_t> lines_;  // two source rows smoothed across, reused between calls
 };
 
 // The parts of the picture that differ between `now` and `shown`, as rectangles of whole

@@ -92,3 +92,36 @@ TEST(Scaler, AnUnchangedPictureHasNoChangedAreas) {
 
 }  // namespace
 }  // namespace kloss::test
+
+namespace kloss::test {
+namespace {
+
+// The scaled pixels of a noisy picture, whole and in parts, pinned by digest at the sizes the
+// game meets: any change to the smoothing shows.
+TEST(Scaler, ScaledPixelsStayAsTheyWere) {
+  struct Case {
+    int w, h;
+    uint64_t digest;
+  };
+  const std::vector<Case> cases = {
+      {1024, 768, 11285422524404184310ull}, {1920, 1080, 6607145681590285307ull},
+      {3840, 2160, 7888679190865910672ull}, {800, 450, 16649144078282364986ull},
+      {1280, 960, 2138433050616800105ull}};
+  const std::vector<uint16_t> picture = Noise(7);
+  for (const auto& c : cases) {
+    Window window(c.w, c.h);
+    window.scaler.Render(picture.data(), kWhole, window.pixels.data(), c.w);
+    const std::vector<uint32_t> whole = window.pixels;
+    std::fill(window.pixels.begin(), window.pixels.end(), 0xDEAD);
+    for (const Rect& part : {Rect{0, 0, 333, 17}, Rect{200, 100, 217, 116}, Rect{600, 400, 640, 480}})
+      window.scaler.Render(picture.data(), part, window.pixels.data(), c.w);
+    uint64_t digest = 14695981039346656037ull;
+    const std::vector<uint32_t>& parts = window.pixels;
+    for (const std::vector<uint32_t>* pixels : {&whole, &parts})
+      for (uint32_t p : *pixels) digest = (digest ^ p) * 1099511628211ull;
+    EXPECT_EQ(digest, c.digest) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace
+}  // namespace kloss::test
