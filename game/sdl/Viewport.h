@@ -1,15 +1,20 @@
 #pragma once
-// Where the 640x480 picture lies in the full-screen window: the largest 4:3 area, centred.
+// Where the back buffer's picture lies in the full-screen window: the largest 4:3 area, centred.
 #include <cstdint>
 
+#include "media/BackBuffer.h"
 #include "media/Geometry.h"
 
 namespace kloss {
 
 struct Viewport {
-  int X = 0, Y = 0, W = 640, H = 480;
+  static constexpr int kPictureW = BackBuffer::kWidth;
+  static constexpr int kPictureH = BackBuffer::kHeight;
+  int X = 0, Y = 0, W = kPictureW, H = kPictureH;
   // A whole scale factor is drawn with nearest-neighbour pixels; any other is smoothed.
-  bool WholeFactor() const { return W % 640 == 0 && W / 640 == H / 480 && H % 480 == 0; }
+  bool WholeFactor() const {
+    return W % kPictureW == 0 && H % kPictureH == 0 && W / kPictureW == H / kPictureH;
+  }
 };
 
 inline Viewport FitPicture(int outputW, int outputH) {
@@ -27,15 +32,15 @@ inline Viewport FitPicture(int outputW, int outputH) {
   return v;
 }
 
-// A point of the output (window pixels) in 640x480 game coordinates; outside the picture the
-// result lies outside 0..639 x 0..479 the same way.
+// A point of the output (window pixels) in the picture's game coordinates; outside the picture
+// the result lies outside it the same way.
 inline Point ToGame(const Viewport& v, int x, int y) {
   auto map = [](int64_t p, int64_t origin, int64_t size, int64_t game) {
     const int64_t n = (p - origin) * game;
     return static_cast<int32_t>(n >= 0 ? n / size : -((-n + size - 1) / size));  // floor
   };
   if (v.W <= 0 || v.H <= 0) return Point{x, y};
-  return Point{map(x, v.X, v.W, 640), map(y, v.Y, v.H, 480)};
+  return Point{map(x, v.X, v.W, Viewport::kPictureW), map(y, v.Y, v.H, Viewport::kPictureH)};
 }
 
 }  // namespace kloss
