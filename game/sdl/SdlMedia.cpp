@@ -1,16 +1,20 @@
 // The display's life cycle, the pointer, sprites, the frame timer's start and the system
-// services; events are translated in SdlEvents.cpp and frames presented in SdlPresent.cpp.
+// services; SDL's window, keyboard and mouse events become the game window's handlers, and the
+// message loop hands out events first and ticks only when idle.
 #include "sdl/SdlMedia.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
 #include "media/Sprite.h"
 #include "sdl/ErrorBox.h"
+#include "sdl/EventWait.h"
 #include "sdl/Icon.h"
 #include "sdl/ProgramFolder.h"
+#include "sdl/Typing.h"
 
 namespace kloss {
 
@@ -30,6 +34,7 @@ bool SdlMedia::SetUpDisplay() {
   window_ = SDL_CreateWindow(kApplicationTitle, screen.x, screen.y, screen.w, screen.h,
                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
   if (window_ != nullptr) SDL_GetWindowPosition(window_, &place_.X, &place_.Y);
+  presenter_.SetWindow(window_);
   if (window_ == nullptr) {
     busy_ = false;
     ShowErrorBox(std::string("Display cannot be set up: ") + SDL_GetError());
@@ -41,7 +46,7 @@ bool SdlMedia::SetUpDisplay() {
   // The picture goes to the window's own pixels (shared memory on X11), not through a GPU
   // context: nothing slow to set up, and a frame in play sends only the small areas that changed.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (!MakeSurface()) {
+  if (!presenter_.MakeSurface()) {
     // The window stays without a picture; keys still reach the game, so Esc still ends it.
     busy_ = false;
     ShowErrorBox(std::string("Display cannot be set up: ") + SDL_GetError(), window_);
@@ -52,6 +57,36 @@ bool SdlMedia::SetUpDisplay() {
   Guarded([&] { form_->DDInitializeSurface(); }, window_);
   Restore();
   return true;
+}
+
+void SdlMedia::Restore() {
+  busy_ = true;
+  if (!presenter_.Recover()) {
+    busy_ = false;
+    return;  // still lost; the next DisplayReady tries again
+  }
+  draw_.Cleared();
+  back_.Fill(0);
+  presenter_.SendWhole();
+  Guarded([&] { form_->DDRestoreSurface(); }, window_);
+  presenter_.MustSend();
+  busy_ = false;
+}
+
+bool SdlMedia::DisplayReady() {
+  if (!initialized_ || busy_) return false;
+  // Window pixels that could not be had again count as still lost: each call retries.
+  if (presenter_.NeedsRestore()) {
+    presenter_.Lose();
+    Restore();
+  }
+  return !presenter_.Lost();
+}
+
+void SdlMedia::PresentFrame() {
+  presenter_.Drawn(draw_.Draw());
+  if (!DisplayReady() || !active_) return;
+  presenter_.Present();
 }
 
 void SdlMedia::FinalizeDisplay() {
@@ -65,7 +100,8 @@ void SdlMedia::ReleaseDisplay() {
   initialized_ = false;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  frame_.clear();
+  presenter_.SetWindow(nullptr);
+  presenter_.Release();
 }
 
 void SdlMedia::ConfinePointer(bool confine) {
@@ -105,7 +141,7 @@ Point SdlMedia::PointerPosition() {
     x = static_cast<int>(int64_t{x} * ow / ww);
     y = static_cast<int>(int64_t{y} * oh / wh);
   }
-  return ToGame(viewport_, x, y);
+  return ToGame(presenter_.Place(), x, y);
 }
 
 Sprite* SdlMedia::CreateSprite() {
@@ -149,6 +185,114 @@ uint32_t SdlMedia::TimeOfDaySeed() {
   localtime_r(&t, &local);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
+}
+
+void SdlMedia::Dispatch(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_TEXTINPUT:
+      // Text follows the key press that typed it, so the modifiers held then decide.
+      for (char c : TextCharacters(event.text.text, keyModifiers_)) {
+        if (closed_) break;
+        Guarded([&] { form_->FormKeyPress(c); }, window_);
+      }
+      break;
+    case SDL_KEYDOWN: {
+      keyModifiers_ = event.key.keysym.mod;
+      char c = KeyCharacter(event.key.keysym.sym, event.key.keysym.mod);
+      if (c != 0 && !closed_) Guarded([&] { form_->FormKeyPress(c); }, window_);
+      break;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      MouseButton button;
+      if (event.button.button == SDL_BUTTON_LEFT)
+        button = MouseButton::Left;
+      else if (event.button.button == SDL_BUTTON_RIGHT)
+        button = MouseButton::Right;
+      else if (event.button.button == SDL_BUTTON_MIDDLE)
+        button = MouseButton::Middle;
+      else
+        break;
+      if (closed_) break;
+      const Point p = ToGame(presenter_.Place(), event.button.x, event.button.y);
+      Guarded([&] { form_->DDMouseUp(button, p.X, p.Y); }, window_);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          active_ = true;
+          presenter_.FocusGained();
+          sound_.SetFocus(true);
+          ConfinePointer(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          active_ = false;
+          sound_.SetFocus(false);
+          ConfinePointer(false);
+          break;
+        case SDL_WINDOWEVENT_MOVED:
+          place_ = Point{event.window.data1, event.window.data2};
+          if (active_) ConfinePointer(true);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (active_) ConfinePointer(true);
+          presenter_.Resized();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          presenter_.Exposed();
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlMedia::ProcessMessages() { HandleEvents(true); }
+
+void SdlMedia::HandleEvents(bool pump) {
+  // One pump for all waiting events: each pump asks the X server again.
+  if (pump) SDL_PumpEvents();
+  SDL_Event event;
+  while (!closed_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event);
+}
+
+void SdlMedia::WaitForEvents(uint32_t maxWait) {
+  if (maxWait == 0) return;
+  const int timeout = static_cast<int>(std::min<uint32_t>(maxWait, 1u << 30));
+  const WaitResult waited = WaitOnDisplayConnection(window_, timeout);
+  quiet_ = waited == WaitResult::TimedOut;
+  if (waited != WaitResult::NotX11) return;
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, timeout) != 0) Dispatch(event);
+}
+
+void SdlMedia::RunOnce(uint32_t maxWait) {
+  // The loop is idle, and may tick, only when no event waits; a slow frame cannot starve input.
+  // Since a wait that timed out with nothing on the X connection there is nothing to pump: what
+  // comes during a tick wakes the next wait at once.
+  HandleEvents(!quiet_);
+  if (closed_) return;
+  if (timer_.Enabled() && active_) {
+    if (const int lag = timer_.Poll(SDL_GetTicks())) {
+      Guarded([&] { form_->DXTimerTimer(lag); }, window_);
+      return;
+    }
+    maxWait = std::min(maxWait, timer_.Wait(SDL_GetTicks()));
+  }
+  // Sleep until the next event or the next tick: the loop must not spin a core.
+  WaitForEvents(maxWait);
+}
+
+void SdlMedia::RunMessageLoop() {
+  while (!closed_) RunOnce(UINT32_MAX);
 }
 
 }  // namespace kloss

@@ -1,7 +1,7 @@
 #pragma once
 // The window components on SDL2: a borderless full-screen window showing the 640x480 back buffer
 // scaled to the largest 4:3 area, the frame timer and message loop, the pointer and the sound.
-// Events are translated in SdlEvents.cpp, frames presented in SdlPresent.cpp.
+// Frames are presented by a Presenter, which hears of the window events that concern the picture.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,13 +11,11 @@
 #include "media/Media.h"
 #include "sdl/DrawList.h"
 #include "sdl/FrameTimer.h"
-#include "sdl/Scaler.h"
+#include "sdl/Presenter.h"
 #include "sdl/SdlSound.h"
 #include "sdl/TextCanvas.h"
-#include "sdl/Viewport.h"
 
 struct SDL_Window;
-struct SDL_Surface;
 union SDL_Event;
 
 namespace kloss {
@@ -82,26 +80,19 @@ class SdlMedia : public Media {
   // The link that names the running program; tests point it elsewhere.
   void SetProgramLink(const std::string& link) { programLink_ = link; }
   SdlSound& Sound() { return sound_; }
-  BackBuffer& Back() { return back_; }
-  SDL_Window* Window() const { return window_; }
-  int FramesSent() const { return framesSent_; }
-  int FramesSkipped() const { return framesSkipped_; }
+  const BackBuffer& Back() const { return back_; }
+  // The window, its pixels and the frames sent; tests lose the pixels through it.
+  Presenter& Picture() { return presenter_; }
   uint32_t LastTickTime() const { return timer_.LastTick(); }
   // Handles one window event as the message loop would (never a tick).
   void Dispatch(const SDL_Event& event);
-  // Marks the screen's surfaces lost, as a device reset does.
-  void LoseSurfaces() { lost_ = true; }
   // Runs one pass of the message loop: the waiting events, then a due tick or a wait of at most
   // `maxWait` ms for the next event.
   void RunOnce(uint32_t maxWait);
 
  private:
+  // Makes lost window pixels anew, clears the picture and has the window restore its surfaces.
   void Restore();
-  // Sends the changed areas of the picture, or the whole of it when `changed` is empty.
-  void Send(const std::vector<Rect>& changed);
-  void Repaint();
-  bool MakeSurface();
-  void CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& areas);
   // Keeps the pointer inside the window while it has the focus.
   void ConfinePointer(bool confine);
   void ReleaseDisplay();
@@ -114,29 +105,19 @@ class SdlMedia : public Media {
   BackBuffer back_;
   TextCanvas canvas_;
   DrawList draw_{back_, canvas_};
-  RowSet unsent_;    // rows drawn since the last send that may differ from the picture on screen
   SdlSound sound_;
   FrameTimer timer_;
   std::vector<std::unique_ptr<Sprite>> sprites_;
-  std::vector<uint16_t> shown_;  // the picture on screen, to skip sending it again
 
   SDL_Window* window_ = nullptr;
-  Viewport viewport_;
-  Scaler scaler_;
-  std::vector<uint32_t> frame_;  // the window's pixels as last sent, 0x00RRGGBB
-  int frameW_ = 0;
-  int frameH_ = 0;
+  Presenter presenter_{back_};
   bool initialized_ = false;
   bool busy_ = false;       // inside the display's own set-up, restore or finalisation
-  bool lost_ = false;       // the window's pixels could not be had
   bool active_ = true;      // the window has the focus; ticks and presents wait otherwise
-  bool mustSend_ = true;    // send the next frame even if it equals the one on screen
   bool closed_ = false;
   Point place_;                // the window's top left on the screen, as the system last moved it
   uint16_t keyModifiers_ = 0;  // held at the last key press; its text input follows the same rule
   bool quiet_ = false;         // the last wait timed out with nothing on the X connection
-  int framesSent_ = 0;
-  int framesSkipped_ = 0;
   std::string programLink_ = "/proc/self/exe";
   bool folderErrorShown_ = false;
 };

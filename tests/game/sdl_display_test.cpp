@@ -77,7 +77,7 @@ class DisplayTest : public SdlTest {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = what;
-    e.window.windowID = SDL_GetWindowID(media->Window());
+    e.window.windowID = SDL_GetWindowID(media->Picture().Window());
     return e;
   }
 
@@ -159,18 +159,18 @@ TEST_F(DisplayTest, EscClosesTheWindowAndEndsTheLoop) {
 TEST_F(DisplayTest, AnUnchangedPictureIsNotSentAgainUnlessTheWindowNeedsIt) {
   media->FillBackBuffer(0x1234);
   media->PresentFrame();
-  const int sent = media->FramesSent();
+  const int sent = media->Picture().FramesSent();
   media->PresentFrame();
-  EXPECT_EQ(media->FramesSent(), sent);
-  EXPECT_EQ(media->FramesSkipped(), 1);
+  EXPECT_EQ(media->Picture().FramesSent(), sent);
+  EXPECT_EQ(media->Picture().FramesSkipped(), 1);
   media->FillBackBuffer(0x4321);
   media->PresentFrame();
-  EXPECT_EQ(media->FramesSent(), sent + 1);
+  EXPECT_EQ(media->Picture().FramesSent(), sent + 1);
   for (uint8_t what : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
-    const int before = media->FramesSent();
+    const int before = media->Picture().FramesSent();
     media->Dispatch(WindowEvent(what));
     media->PresentFrame();
-    EXPECT_EQ(media->FramesSent(), before + 1) << int{what};
+    EXPECT_EQ(media->Picture().FramesSent(), before + 1) << int{what};
   }
 }
 
@@ -179,17 +179,17 @@ TEST_F(DisplayTest, FocusLossPausesTicksAndPresents) {
   media->Dispatch(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
   EXPECT_FALSE(media->Active());
   const size_t ticks = form->ticks.size();
-  const int sent = media->FramesSent();
+  const int sent = media->Picture().FramesSent();
   const uint32_t until = SDL_GetTicks() + 60;
   while (SDL_GetTicks() < until) media->RunOnce(10);
   EXPECT_EQ(form->ticks.size(), ticks);
   media->FillBackBuffer(0x7777);
   media->PresentFrame();
-  EXPECT_EQ(media->FramesSent(), sent);
+  EXPECT_EQ(media->Picture().FramesSent(), sent);
   media->Dispatch(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
   RunTicks(1);
   media->PresentFrame();
-  EXPECT_EQ(media->FramesSent(), sent + 1);
+  EXPECT_EQ(media->Picture().FramesSent(), sent + 1);
 }
 
 TEST_F(DisplayTest, PointerIsConfinedOnlyWhileTheWindowHasTheFocus) {
@@ -201,7 +201,7 @@ TEST_F(DisplayTest, PointerIsConfinedOnlyWhileTheWindowHasTheFocus) {
   for (const auto& [what, confined] : steps) {
     media->Dispatch(WindowEvent(what));
     EXPECT_EQ(media->PointerConfined(), confined) << int{what};
-    EXPECT_FALSE(SDL_GetWindowFlags(media->Window()) & SDL_WINDOW_KEYBOARD_GRABBED) << "Alt+Tab must keep working";
+    EXPECT_FALSE(SDL_GetWindowFlags(media->Picture().Window()) & SDL_WINDOW_KEYBOARD_GRABBED) << "Alt+Tab must keep working";
   }
 }
 
@@ -209,9 +209,9 @@ TEST_F(DisplayTest, PointerIsConfinedOnlyWhileTheWindowHasTheFocus) {
 // elsewhere than the window is (a full-screen window that nobody put at the screen's origin).
 TEST_F(DisplayTest, PointerIsConfinedToTheWholeWindowOnlyWhereItReallyIs) {
   int w = 0, h = 0;
-  SDL_GetWindowSize(media->Window(), &w, &h);
+  SDL_GetWindowSize(media->Picture().Window(), &w, &h);
   media->Dispatch(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
-  const SDL_Rect* area = SDL_GetWindowMouseRect(media->Window());
+  const SDL_Rect* area = SDL_GetWindowMouseRect(media->Picture().Window());
   ASSERT_NE(area, nullptr);
   EXPECT_EQ((std::vector<int>{area->x, area->y, area->w, area->h}), (std::vector<int>{0, 0, w, h}));
   SDL_Event moved = WindowEvent(SDL_WINDOWEVENT_MOVED);
@@ -230,14 +230,14 @@ TEST_F(DisplayTest, PointerIsConfinedToTheWholeWindowOnlyWhereItReallyIs) {
 // The pointer is read relative to the window and mapped through the picture's place in it.
 TEST_F(DisplayTest, PointerPositionMapsWindowPixelsToTheGame) {
   int w = 0, h = 0;
-  SDL_GetWindowSize(media->Window(), &w, &h);
+  SDL_GetWindowSize(media->Picture().Window(), &w, &h);
   const Viewport v = FitPicture(w, h);
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {w / 2, h / 2}, {w - 1, h - 1}, {w / 3, h / 5}}) {
-    SDL_WarpMouseInWindow(media->Window(), x, y);
+    SDL_WarpMouseInWindow(media->Picture().Window(), x, y);
     media->ProcessMessages();
     EXPECT_EQ(media->PointerPosition(), ToGame(v, x, y)) << x << "," << y;
   }
-  SDL_WarpMouseInWindow(media->Window(), v.X + v.W / 2, v.Y + v.H - 1);
+  SDL_WarpMouseInWindow(media->Picture().Window(), v.X + v.W / 2, v.Y + v.H - 1);
   EXPECT_EQ(media->PointerPosition(), (Point{320, 479}));
 }
 
@@ -270,7 +270,7 @@ TEST_F(DisplayTest, ModifiersHeldAtAKeyPressDecideWhatItAndItsTextType) {
 TEST_F(DisplayTest, AFailedSendIsRecoveredLikeLostPixels) {
   // The dummy video driver keeps each window's pixels under this name; without them its
   // update fails, as a real window's can.
-  SDL_Window* window = media->Window();
+  SDL_Window* window = media->Picture().Window();
   void* pixels = SDL_GetWindowData(window, "_SDL_DummySurface");
   ASSERT_NE(pixels, nullptr);
   SDL_SetWindowData(window, "_SDL_DummySurface", nullptr);
@@ -283,15 +283,15 @@ TEST_F(DisplayTest, AFailedSendIsRecoveredLikeLostPixels) {
   SDL_SetWindowData(window, "_SDL_DummySurface", pixels);
   EXPECT_TRUE(media->DisplayReady());
   EXPECT_EQ(form->calls.size(), 2u) << "tried again, and it worked";
-  const int sent = media->FramesSent();
+  const int sent = media->Picture().FramesSent();
   media->PresentFrame();
-  EXPECT_EQ(media->FramesSent(), sent + 1) << "the next frame is sent whole, even if unchanged";
+  EXPECT_EQ(media->Picture().FramesSent(), sent + 1) << "the next frame is sent whole, even if unchanged";
 }
 
 TEST_F(DisplayTest, LostSurfacesAreRestoredBeforeTheNextFrame) {
   media->FillBackBuffer(0x5555);
   form->calls.clear();
-  media->LoseSurfaces();
+  media->Picture().Lose();
   EXPECT_TRUE(media->DisplayReady());
   EXPECT_EQ(form->calls, (std::vector<std::string>{"DDRestoreSurface ready=0"}));
   EXPECT_EQ(media->Back().At(320, 240), 0) << "the recovery clears to black";

@@ -81,7 +81,7 @@ TEST_F(PresentTest, RecordedFramesShowWhatDrawingAtOnceShows) {
     if (k % 9 == 4) p.canvas->FillRect(Rect{500, 200 + k, 560, 260 + k});
   };
 
-  SDL_Surface* surface = SDL_GetWindowSurface(media.Window());
+  SDL_Surface* surface = SDL_GetWindowSurface(media.Picture().Window());
   ASSERT_NE(surface, nullptr);
   Scaler scaler;
   scaler.Configure(FitPicture(surface->w, surface->h));
@@ -105,7 +105,7 @@ TEST_F(PresentTest, RecordedFramesShowWhatDrawingAtOnceShows) {
           << "window row " << y << " of frame " << k;
     }
   }
-  EXPECT_EQ(media.FramesSkipped(), 2) << "frames 1 and 2 repeat frame 0";
+  EXPECT_EQ(media.Picture().FramesSkipped(), 2) << "frames 1 and 2 repeat frame 0";
   media.FinalizeDisplay();
 }
 

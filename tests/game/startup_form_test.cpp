@@ -118,7 +118,7 @@ TEST_F(SoundStartUp, DisplayEventsMakeLoadAndFreeTheSevenSprites) {
   EXPECT_NE(form.Brick1Surface, form.Brick2Surface);
   // A restore reloads them in place.
   Sprite* bat = form.BatSurface;
-  media.LoseSurfaces();
+  media.Picture().Lose();
   EXPECT_TRUE(media.DisplayReady());
   EXPECT_EQ(form.BatSurface, bat);
   EXPECT_EQ(SpriteWidth(bat), 90);

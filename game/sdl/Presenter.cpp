@@ -1,20 +1,18 @@
-// Presenting frames: the window's pixels, the lost-pixel recovery, and sending the picture
-// scaled into the window, only the areas that changed.
+#include "sdl/Presenter.h"
+
 #include <SDL.h>
 
 #include <algorithm>
-
-#include "sdl/ErrorBox.h"
-#include "sdl/SdlMedia.h"
 
 namespace kloss {
 namespace {
 
 constexpr size_t kPicturePixels = static_cast<size_t>(BackBuffer::kWidth) * BackBuffer::kHeight;
+constexpr Rect kWholePicture{0, 0, BackBuffer::kWidth, BackBuffer::kHeight};
 
 }  // namespace
 
-bool SdlMedia::MakeSurface() {
+bool Presenter::MakeSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
   frameW_ = surface->w;
@@ -25,34 +23,13 @@ bool SdlMedia::MakeSurface() {
   return true;
 }
 
-void SdlMedia::Restore() {
-  busy_ = true;
-  if (lost_ && !MakeSurface()) {
-    busy_ = false;
-    return;  // still lost; the next DisplayReady tries again
-  }
+bool Presenter::Recover() {
+  if (lost_ && !MakeSurface()) return false;  // still lost; the next try makes them again
   lost_ = false;
-  draw_.Cleared();
-  back_.Fill(0);
-  Send({});
-  Guarded([&] { form_->DDRestoreSurface(); }, window_);
-  mustSend_ = true;
-  busy_ = false;
+  return true;
 }
 
-bool SdlMedia::DisplayReady() {
-  if (!initialized_ || busy_) return false;
-  // Window pixels that could not be had again count as still lost: each call retries.
-  if (lost_ || frame_.empty()) {
-    lost_ = true;
-    Restore();
-  }
-  return !lost_;
-}
-
-void SdlMedia::PresentFrame() {
-  unsent_.Add(draw_.Draw());
-  if (!DisplayReady() || !active_) return;
+void Presenter::Present() {
   // The menu and the status screens repeat one picture, and a frame in play changes a few small
   // areas: only the rows its drawing can have changed are compared, and what differs is sent.
   std::vector<Rect> changed;
@@ -67,7 +44,7 @@ void SdlMedia::PresentFrame() {
   Send(changed);
 }
 
-void SdlMedia::Send(const std::vector<Rect>& changed) {
+void Presenter::Send(const std::vector<Rect>& changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
     lost_ = true;
@@ -79,7 +56,7 @@ void SdlMedia::Send(const std::vector<Rect>& changed) {
   }
   std::vector<Rect> areas;
   if (mustSend_ || changed.empty() || shown_.size() != kPicturePixels) {
-    scaler_.Render(back_.Pixels(), Rect{0, 0, BackBuffer::kWidth, BackBuffer::kHeight}, frame_.data(), frameW_);
+    scaler_.Render(back_.Pixels(), kWholePicture, frame_.data(), frameW_);
     shown_.assign(back_.Pixels(), back_.Pixels() + kPicturePixels);
     areas.push_back(Rect{0, 0, frameW_, frameH_});
   } else {
@@ -98,10 +75,10 @@ void SdlMedia::Send(const std::vector<Rect>& changed) {
   CopyToWindow(surface, areas);
 }
 
-void SdlMedia::CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& areas) {
+void Presenter::CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& areas) {
   if (areas.empty()) return;
-  // A window whose pixels cannot be written or shown counts as lost: the next DisplayReady
-  // makes them anew, reloads the sprites and sends the whole picture.
+  // A window whose pixels cannot be written or shown counts as lost: the next frame makes them
+  // anew, reloads the sprites and sends the whole picture.
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
     lost_ = true;
     return;
@@ -126,14 +103,14 @@ void SdlMedia::CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& areas
     lost_ = true;
 }
 
-void SdlMedia::Repaint() {
+void Presenter::Exposed() {
+  mustSend_ = true;
   // Shows again what is on screen (never the back buffer, which may be half drawn).
   SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
   if (surface == nullptr || frame_.empty()) return;
   if (surface->w != frameW_ || surface->h != frameH_) {
     if (!MakeSurface()) return;
-    if (!shown_.empty())
-      scaler_.Render(shown_.data(), Rect{0, 0, BackBuffer::kWidth, BackBuffer::kHeight}, frame_.data(), frameW_);
+    if (!shown_.empty()) scaler_.Render(shown_.data(), kWholePicture, frame_.data(), frameW_);
   }
   CopyToWindow(surface, {Rect{0, 0, frameW_, frameH_}});
 }
