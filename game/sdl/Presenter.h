@@ -35,8 +35,9 @@ class Presenter {
   void Lose() { lost_ = true; }
   // Makes lost pixels anew; false while they still cannot be had.
   bool Recover();
-  // Sends the whole picture and sends the next frame whole again, even if unchanged.
+  // Sends the whole picture at once.
   void SendWhole() { Send({}); }
+  // The next frame is sent whole, even if it equals the one on screen.
   void MustSend() { mustSend_ = true; }
 
   // The back buffer's rows drawn since the last send, that may differ from the picture shown.
