@@ -73,6 +73,19 @@ class DisplayTest : public SdlTest {
     ASSERT_EQ(form->ticks.size(), want) << "ticks did not come";
   }
   void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+  void PushKey(SDL_Keycode key, uint16_t mod = KMOD_NONE) {
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = key;
+    down.key.keysym.mod = mod;
+    Push(down);
+  }
+  void PushText(const char* typed) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, typed, sizeof text.text.text);
+    Push(text);
+  }
   SDL_Event WindowEvent(uint8_t what) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -104,20 +117,11 @@ TEST_F(DisplayTest, TicksComeAtLeast15MsApart) {
 
 TEST_F(DisplayTest, ProcessMessagesDeliversKeysAndButtonsButNeverTicks) {
   RunTicks(1);
-  SDL_Event text{};
-  text.type = SDL_TEXTINPUT;
-  SDL_strlcpy(text.text.text, "1a å", sizeof text.text.text);
-  Push(text);
+  PushText("1a å");
   const std::pair<SDL_Keycode, uint16_t> keys[] = {{SDLK_RETURN, KMOD_NONE}, {SDLK_LEFT, KMOD_NONE},
                                                    {SDLK_F1, KMOD_NONE},     {SDLK_LSHIFT, KMOD_LSHIFT},
                                                    {SDLK_a, KMOD_LCTRL},     {SDLK_z, KMOD_RCTRL}};
-  for (const auto& [key, mod] : keys) {
-    SDL_Event down{};
-    down.type = SDL_KEYDOWN;
-    down.key.keysym.sym = key;
-    down.key.keysym.mod = mod;
-    Push(down);
-  }
+  for (const auto& [key, mod] : keys) PushKey(key, mod);
   for (uint8_t button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1}) {
     SDL_Event up{};
     up.type = SDL_MOUSEBUTTONUP;
@@ -137,20 +141,14 @@ TEST_F(DisplayTest, WaitingEventsComeBeforeADueTick) {
   RunTicks(1);
   std::string keysAtTick = "no tick";
   form->onTick = [&] { keysAtTick = form->keys; };
-  SDL_Event text{};
-  text.type = SDL_TEXTINPUT;
-  SDL_strlcpy(text.text.text, "x", sizeof text.text.text);
-  Push(text);
+  PushText("x");
   media->RunOnce(50);  // a tick is due, yet the waiting key goes first
   EXPECT_EQ(form->keys, "x");
   EXPECT_EQ(keysAtTick, "x");
 }
 
 TEST_F(DisplayTest, EscClosesTheWindowAndEndsTheLoop) {
-  SDL_Event esc{};
-  esc.type = SDL_KEYDOWN;
-  esc.key.keysym.sym = SDLK_ESCAPE;
-  Push(esc);
+  PushKey(SDLK_ESCAPE);
   media->RunMessageLoop();  // returns once the handler has closed the window
   EXPECT_TRUE(media->Closed());
   EXPECT_EQ(form->keys, std::string("\x1B"));
@@ -248,17 +246,8 @@ TEST_F(DisplayTest, ModifiersHeldAtAKeyPressDecideWhatItAndItsTextType) {
       {SDLK_1, KMOD_RCTRL}, {SDLK_9, KMOD_LSHIFT}, {SDLK_ESCAPE, KMOD_LALT}, {SDLK_RETURN, KMOD_RALT},
       {SDLK_a, KMOD_LCTRL}, {SDLK_9, KMOD_NONE}};
   for (const auto& [key, mod] : presses) {
-    SDL_Event down{};
-    down.type = SDL_KEYDOWN;
-    down.key.keysym.sym = key;
-    down.key.keysym.mod = mod;
-    Push(down);
-    if (key == SDLK_9 || key == SDLK_1) {
-      SDL_Event text{};
-      text.type = SDL_TEXTINPUT;
-      SDL_strlcpy(text.text.text, key == SDLK_9 ? "9" : "1", sizeof text.text.text);
-      Push(text);
-    }
+    PushKey(key, mod);
+    if (key == SDLK_9 || key == SDLK_1) PushText(key == SDLK_9 ? "9" : "1");
   }
   media->ProcessMessages();
   EXPECT_EQ(form->keys, std::string("9\x01" "9"));
