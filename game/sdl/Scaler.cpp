@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "media/BackBuffer.h"
 
 namespace kloss {
@@ -26,11 +30,66 @@ const std::array<uint32_t, 65536>& Expand565() {
   return table;
 }
 
+// Each channel of a and b (0x00RRGGBB) as (a * (256 - w) + b * w) >> 8, w in 0..255: red and
+// blue share one product, as neither can carry into the other.
 inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
-  if (w == 0) return a;
   const uint32_t rb = (((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8) & 0xFF00FF;
   const uint32_t g = (((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w) >> 8) & 0x00FF00;
   return rb | g;
+}
+
+#if defined(__SSE2__)
+// Mix for four pixels at once, with the same arithmetic in 16-bit lanes (every product and sum
+// stays below 65536), so the pixels are the same. `w01` holds the weights of pixels 0 and 1,
+// each in four lanes, `w23` those of pixels 2 and 3.
+inline __m128i Mix4(__m128i a, __m128i b, __m128i w01, __m128i w23) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i whole = _mm_set1_epi16(256);
+  auto half = [&](__m128i x, __m128i y, __m128i w) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(whole, w)), _mm_mullo_epi16(y, w)), 8);
+  };
+  return _mm_packus_epi16(half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w01),
+                          half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w23));
+}
+#endif
+
+// out[i] = Mix(top[i], bottom[i], w) for n pixels: the rows between two source rows, which is
+// most of the work at large factors.
+void MixLines(const uint32_t* top, const uint32_t* bottom, uint32_t w, uint32_t* out, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Mix4(a, b, weight, weight));
+  }
+#endif
+  for (; i < n; ++i) out[i] = Mix(top[i], bottom[i], w);
+}
+
+// The first and the last pixel where two rows of the picture differ (rows known to differ),
+// looked for four pixels at a time.
+int FirstDifference(const uint16_t* a, const uint16_t* b) {
+  int i = 0;
+  for (uint64_t x = 0, y = 0; i + 4 <= kWidth; i += 4) {
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) break;
+  }
+  while (a[i] == b[i]) ++i;
+  return i;
+}
+
+int LastDifference(const uint16_t* a, const uint16_t* b) {
+  int i = kWidth;  // one past the pixels still to look at
+  for (uint64_t x = 0, y = 0; i >= 4; i -= 4) {
+    std::memcpy(&x, a + i - 4, sizeof x);
+    std::memcpy(&y, b + i - 4, sizeof y);
+    if (x != y) break;
+  }
+  while (a[i - 1] == b[i - 1]) --i;
+  return i - 1;
 }
 
 }  // namespace
@@ -56,6 +115,8 @@ void Scaler::Configure(const Viewport& viewport) {
   };
   build(viewport.W, kWidth, columns_);
   build(viewport.H, kHeight, rows_);
+  columnWeights_.resize(columns_.size());
+  for (size_t c = 0; c < columns_.size(); ++c) columnWeights_[c] = static_cast<uint16_t>(columns_[c].Weight);
 }
 
 void Scaler::Span(const std::vector<Tap>& taps, int32_t from, int32_t to, int32_t& first, int32_t& last) {
@@ -74,17 +135,34 @@ Rect Scaler::Render(const uint16_t* picture, const Rect& source, uint32_t* windo
   if (x0 >= x1 || y0 >= y1) return Rect{};
   const auto& expand = Expand565();
   // Each source row is smoothed across once; the output rows between two source rows (four or
-  // more at large factors) only mix the two lines kept.
+  // more at large factors) only mix the two lines kept. The source pixels a line samples are
+  // expanded once each, however many output pixels sample them.
   const int32_t width = x1 - x0;
-  lines_.resize(2 * static_cast<size_t>(width));
+  const int32_t sx0 = columns_[x0].First;
+  const int32_t sources = columns_[x1 - 1].Second + 1 - sx0;
+  lines_.resize(2 * static_cast<size_t>(width) + static_cast<size_t>(sources));
+  uint32_t* expanded = lines_.data() + 2 * static_cast<size_t>(width);
   int32_t kept[2] = {-1, -1};
   auto keep = [&](int slot, int32_t sy) {
-    const uint16_t* from = picture + static_cast<size_t>(sy) * kWidth;
+    const uint16_t* from = picture + static_cast<size_t>(sy) * kWidth + sx0;
+    for (int32_t i = 0; i < sources; ++i) expanded[i] = expand[from[i]];
     uint32_t* line = lines_.data() + static_cast<size_t>(slot) * width;
-    for (int32_t ox = x0; ox < x1; ++ox) {
-      const Tap& col = columns_[ox];
-      line[ox - x0] = Mix(expand[from[col.First]], expand[from[col.Second]], col.Weight);
+    const Tap* col = columns_.data() + x0;
+    const uint32_t* pixels = expanded - sx0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= width; i += 4, col += 4) {
+      const __m128i a = _mm_set_epi32(static_cast<int32_t>(pixels[col[3].First]), static_cast<int32_t>(pixels[col[2].First]),
+                                      static_cast<int32_t>(pixels[col[1].First]), static_cast<int32_t>(pixels[col[0].First]));
+      const __m128i b = _mm_set_epi32(static_cast<int32_t>(pixels[col[3].Second]), static_cast<int32_t>(pixels[col[2].Second]),
+                                      static_cast<int32_t>(pixels[col[1].Second]), static_cast<int32_t>(pixels[col[0].Second]));
+      const __m128i w = _mm_unpacklo_epi16(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnWeights_.data() + x0 + i)),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnWeights_.data() + x0 + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), Mix4(a, b, _mm_unpacklo_epi32(w, w), _mm_unpackhi_epi32(w, w)));
     }
+#endif
+    for (; i < width; ++i, ++col) line[i] = Mix(pixels[col->First], pixels[col->Second], col->Weight);
     kept[slot] = sy;
   };
   for (int32_t oy = y0; oy < y1; ++oy) {
@@ -102,11 +180,10 @@ Rect Scaler::Render(const uint16_t* picture, const Rect& source, uint32_t* windo
     const uint32_t* top = lines_.data() + static_cast<size_t>(upper) * width;
     const uint32_t* bottom = lines_.data() + static_cast<size_t>(lower) * width;
     uint32_t* out = window + static_cast<size_t>(viewport_.Y + oy) * pitch + viewport_.X + x0;
-    if (row.Weight == 0) {
+    if (row.Weight == 0)
       std::copy(top, top + width, out);
-      continue;
-    }
-    for (int32_t i = 0; i < width; ++i) out[i] = Mix(top[i], bottom[i], row.Weight);
+    else
+      MixLines(top, bottom, row.Weight, out, width);
   }
   return Rect{viewport_.X + x0, viewport_.Y + y0, viewport_.X + x1, viewport_.Y + y1};
 }
@@ -122,9 +199,7 @@ std::vector<Rect> ChangedAreas(const uint16_t* now, const uint16_t* shown, const
       const uint16_t* a = now + static_cast<size_t>(y) * kWidth;
       const uint16_t* b = shown + static_cast<size_t>(y) * kWidth;
       if (std::memcmp(a, b, kWidth * sizeof(uint16_t)) == 0) continue;
-      int l = 0, r = kWidth - 1;
-      while (a[l] == b[l]) ++l;
-      while (a[r] == b[r]) --r;
+      const int l = FirstDifference(a, b), r = LastDifference(a, b);
       left = std::min(left, l);
       right = std::max(right, r);
       if (top < 0) top = y;

@@ -33,6 +33,7 @@ class Scaler {
   Viewport viewport_;
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
+  std::vector<uint16_t> columnWeights_;  // the columns' weights side by side, for four at once
   mutable std::vector<uint32_t> lines_;  // two source rows smoothed across, reused between calls
 };
 

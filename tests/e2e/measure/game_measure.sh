@@ -4,12 +4,25 @@
 # memory, and the time from start to the first presented frame (median of five starts).
 # With LBreakout2 installed (/usr/games/lbreakout2) its menu is measured the same way.
 # Usage: [KLOSS_BUILD_DIR=build] tests/e2e/measure/game_measure.sh
-# E2E_SCREEN=3840x2160 measures on another screen size.
+# E2E_SCREEN=3840x2160 measures on another screen size; KLOSS_PERF=<folder> also records profiles.
 set -uo pipefail
 . "$(dirname "$0")/measure_lib.sh"
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-percent() { awk -v t="$1" -v s="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f%%", 100 * t / hz / s }'; }
+# CPU time of every thread of a process in nanoseconds (the scheduler's own count, finer than
+# the clock ticks of /proc/PID/stat).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
+# The same for each thread, by name: "name ns" lines.
+thread_ns() {
+  local t
+  for t in /proc/"$1"/task/*; do echo "$(cat "$t/comm") $(awk '{ print $1 }' "$t/schedstat")"; done
+}
+percent() { awk -v t="$1" -v s="$2" 'BEGIN { printf "%.2f%%", 100 * t / 1e9 / s }'; }
+# KLOSS_PERF=<folder>: records a profile of the menu and of play there (perf record, call graphs).
+profile() {
+  [ -n "${KLOSS_PERF:-}" ] || return 0
+  mkdir -p "$KLOSS_PERF"
+  perf record -q -g -p "$GAME_PID" -o "$KLOSS_PERF/$1.data" -- sleep "$2" >/dev/null 2>&1
+}
 
 start_x
 GAME_DIR=$(game_folder)
@@ -17,17 +30,22 @@ printf '%s\r\n' 000000000000001 000000000000000 000000000000000 000000000000000 
 start_game "$GAME_DIR"
 wait_game_window
 sleep 2
-t0=$(cpu_ticks "$GAME_PID"); sleep 10; t1=$(cpu_ticks "$GAME_PID")
+thread_ns "$GAME_PID" > "$E2E_TMP/threads0"
+t0=$(cpu_ns "$GAME_PID"); sleep 10; t1=$(cpu_ns "$GAME_PID")
+thread_ns "$GAME_PID" > "$E2E_TMP/threads1"
 echo "klossbana menu CPU: $(percent $((t1 - t0)) 10) of one core"
+join <(sort "$E2E_TMP/threads0") <(sort "$E2E_TMP/threads1") |
+  awk '{ printf "klossbana   thread %s: %.2f%%\n", $1, 100 * ($3 - $2) / 1e9 / 10 }'
+profile menu 5
 play=0
 for i in 1 2 3 4; do
   xdotool mousemove 512 600
   game_key 1
   sleep 4.8
   xdotool click 1
-  a=$(cpu_ticks "$GAME_PID"); sleep 2; b=$(cpu_ticks "$GAME_PID")
+  a=$(cpu_ns "$GAME_PID"); sleep 2; b=$(cpu_ns "$GAME_PID")
   play=$((play + b - a))
-  sleep 2
+  [ "$i" = 1 ] && profile play 2 || sleep 2
 done
 echo "klossbana play CPU: $(percent $play 8) of one core"
 grep -E 'VmRSS' "/proc/$GAME_PID/status" | sed 's/^/klossbana /'
@@ -59,7 +77,7 @@ if [ -x /usr/games/lbreakout2 ]; then
   wait_until "LBreakout2 window" 20 eval 'xwininfo -root -tree | grep -qi lbreakout'
   echo "lbreakout2 start to window: $(($(date +%s%3N) - start)) ms"
   sleep 3
-  t0=$(cpu_ticks "$GAME_PID"); sleep 10; t1=$(cpu_ticks "$GAME_PID")
+  t0=$(cpu_ns "$GAME_PID"); sleep 10; t1=$(cpu_ns "$GAME_PID")
   echo "lbreakout2 menu CPU: $(percent $((t1 - t0)) 10) of one core"
   grep -E 'VmRSS' "/proc/$GAME_PID/status" | sed 's/^/lbreakout2 /'
 fi
