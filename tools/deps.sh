@@ -5,7 +5,7 @@ set -euo pipefail
 
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-liberation
   qt6-base-dev qt6-svg-dev libjpeg-dev libwmf-dev libemf2svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   patchelf xz-utils

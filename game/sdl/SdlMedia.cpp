@@ -12,6 +12,7 @@
 #include "media/Sprite.h"
 #include "sdl/ErrorBox.h"
 #include "sdl/EventWait.h"
+#include "sdl/FullScreen.h"
 #include "sdl/Icon.h"
 #include "sdl/ProgramFolder.h"
 #include "sdl/Typing.h"
@@ -31,8 +32,7 @@ bool SdlMedia::SetUpDisplay() {
   if (SDL_GetDisplayBounds(0, &screen) != 0)
     screen = SDL_Rect{static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED),
                       BackBuffer::kWidth, BackBuffer::kHeight};
-  window_ = SDL_CreateWindow(kApplicationTitle, screen.x, screen.y, screen.w, screen.h,
-                             SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+  window_ = CreateFullScreenWindow(kApplicationTitle, screen);
   if (window_ != nullptr) SDL_GetWindowPosition(window_, &place_.X, &place_.Y);
   presenter_.SetWindow(window_);
   if (window_ == nullptr) {

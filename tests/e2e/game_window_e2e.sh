@@ -68,8 +68,8 @@ wait_exit "$GAME_PID" 10
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Ctrl+["
 
 # Without a window manager nobody makes the window full screen: it covers the screen by itself.
-# Made smaller at the screen's origin, it keeps the pointer by barriers; moved elsewhere, where
-# SDL would lay its barriers beside it, it leaves the pointer free rather than trap it.
+# Made smaller, it keeps the pointer by barriers while it has the focus, and moved elsewhere the
+# barriers go with it: the pointer is kept in the window where it is now, never beside it.
 kill "$wm"
 wait_for 10 eval "! alive $wm" || fail "the window manager did not end"
 start_game "$work"
@@ -96,7 +96,7 @@ wait_until "pointer free once the focus has gone" 10 free
 focus "$win"
 wait_until "pointer kept again with the focus back" 10 confined
 xdotool windowmove "$win" 200 100
-wait_until "pointer not trapped beside the moved window" 10 free
+wait_until "pointer kept in the moved window" 10 moved_to 839 579
 xdotool key --clearmodifiers Escape
 wait_exit "$GAME_PID" 10
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status"
