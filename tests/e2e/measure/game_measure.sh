@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the real game under Xvfb (1024x768 unless E2E_SCREEN says otherwise) with openbox (not a test; figures for the notes):
 # CPU in the menu over 10 s, CPU while the ball is in flight (four serves, 2 s each), resident
-# memory, and the time from start to the first presented frame (median of five starts).
+# memory, and the time from start to the first presented frame (median of five starts). First
+# the CPU of a program that only wakes as often as the game ticks: the floor on this machine.
 # With LBreakout2 installed (/usr/games/lbreakout2) its menu is measured the same way.
 # Usage: [KLOSS_BUILD_DIR=build] tests/e2e/measure/game_measure.sh
 # E2E_SCREEN=3840x2160 measures on another screen size; KLOSS_PERF=<folder> also records profiles.
@@ -23,6 +24,10 @@ profile() {
   mkdir -p "$KLOSS_PERF"
   perf record -q -g -p "$GAME_PID" -o "$KLOSS_PERF/$1.data" -- sleep "$2" >/dev/null 2>&1
 }
+
+# The least a program waking every 15 ms costs here, to read the figures below against.
+cc -O2 "$MEASURE_DIR/wake_floor.c" -o "$E2E_TMP/wake_floor"
+echo "a program that only wakes every 15 ms: $("$E2E_TMP/wake_floor" 10) of one core"
 
 start_x
 GAME_DIR=$(game_folder)
