@@ -151,15 +151,16 @@ Rect Scaler::Render(const uint16_t* picture, const Rect& source, uint32_t* windo
     const uint32_t* pixels = expanded - sx0;
     int32_t i = 0;
 #if defined(__SSE2__)
+    // Four output pixels at a time: their source pixels gathered, their weights side by side.
+    auto gather = [&](int32_t Tap::*tap) {
+      return _mm_set_epi32(static_cast<int32_t>(pixels[col[3].*tap]), static_cast<int32_t>(pixels[col[2].*tap]),
+                           static_cast<int32_t>(pixels[col[1].*tap]), static_cast<int32_t>(pixels[col[0].*tap]));
+    };
     for (; i + 4 <= width; i += 4, col += 4) {
-      const __m128i a = _mm_set_epi32(static_cast<int32_t>(pixels[col[3].First]), static_cast<int32_t>(pixels[col[2].First]),
-                                      static_cast<int32_t>(pixels[col[1].First]), static_cast<int32_t>(pixels[col[0].First]));
-      const __m128i b = _mm_set_epi32(static_cast<int32_t>(pixels[col[3].Second]), static_cast<int32_t>(pixels[col[2].Second]),
-                                      static_cast<int32_t>(pixels[col[1].Second]), static_cast<int32_t>(pixels[col[0].Second]));
-      const __m128i w = _mm_unpacklo_epi16(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnWeights_.data() + x0 + i)),
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnWeights_.data() + x0 + i)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), Mix4(a, b, _mm_unpacklo_epi32(w, w), _mm_unpackhi_epi32(w, w)));
+      const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnWeights_.data() + x0 + i));
+      const __m128i w = _mm_unpacklo_epi16(four, four);  // w0 w0 w1 w1 w2 w2 w3 w3
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i),
+                       Mix4(gather(&Tap::First), gather(&Tap::Second), _mm_unpacklo_epi32(w, w), _mm_unpackhi_epi32(w, w)));
     }
 #endif
     for (; i < width; ++i, ++col) line[i] = Mix(pixels[col->First], pixels[col->Second], col->Weight);
