@@ -287,7 +287,11 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
     }
     maxWait = std::min(maxWait, timer_.Wait(SDL_GetTicks()));
   }
-  // Sleep until the next event or the next tick: the loop must not spin a core.
+  // Sleep until the next event or the next tick: the loop must not spin a core. A sound device
+  // that has been quiet for a while is put to rest first, so that nothing wakes in vain.
+  const uint32_t now = SDL_GetTicks();
+  sound_.Rest(now);
+  maxWait = std::min(maxWait, sound_.UntilRest(now));
   WaitForEvents(maxWait);
 }
 

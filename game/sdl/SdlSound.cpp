@@ -110,30 +110,36 @@ void SdlSound::MakeReady(Effect& effect) {
   effect.Ready = true;
 }
 
-void SdlSound::InitializeSound() {
-  Close();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(SDL_GetError());
+bool SdlSound::OpenDevice(int rate, int channels, bool allowChanges) {
   SDL_AudioSpec want{};
-  want.freq = wanted_.Rate;
+  want.freq = rate;
   want.format = AUDIO_S16SYS;
-  want.channels = static_cast<Uint8>(wanted_.Channels);
+  want.channels = static_cast<Uint8>(channels);
   want.samples = 512;  // small buffers keep the effects in step with the picture
   want.callback = &SdlSound::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  // The effects are converted to whatever rate and channels the device prefers, once, at load.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  if (device_ == 0) {
+                                allowChanges ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE : 0);
+  if (device_ == 0) return false;
+  rate_ = have.freq;
+  channels_ = have.channels;
+  sum_.assign(std::max<size_t>(size_t{have.samples} * have.channels, 256), 0);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlSound::InitializeSound() {
+  Close();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(SDL_GetError());
+  // The effects are converted to whatever rate and channels the device prefers, once, at load.
+  if (!OpenDevice(wanted_.Rate, wanted_.Channels, true)) {
     const std::string message = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     throw std::runtime_error(message);
   }
-  rate_ = have.freq;
-  channels_ = have.channels;
-  sum_.assign(std::max<size_t>(size_t{have.samples} * have.channels, 256), 0);
   open_ = true;
-  SDL_PauseAudioDevice(device_, 0);
+  quietSince_ = SDL_GetTicks();
   std::string firstError;
   for (Effect& effect : effects_) {
     try {
@@ -143,6 +149,36 @@ void SdlSound::InitializeSound() {
     }
   }
   if (!firstError.empty()) throw std::runtime_error(firstError);
+}
+
+bool SdlSound::Wake() {
+  if (!resting_) return true;
+  // The effects are in this format already: the device takes it as it is.
+  if (!OpenDevice(rate_, channels_, false)) return false;
+  resting_ = false;
+  return true;
+}
+
+void SdlSound::Rest(uint32_t now) {
+  if (!open_ || resting_) return;
+  SDL_LockAudioDevice(device_);
+  const bool sounding = std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.Playing; });
+  SDL_UnlockAudioDevice(device_);
+  if (sounding) {
+    quietSince_ = now;
+    return;
+  }
+  if (now - quietSince_ < kRestAfter) return;
+  SDL_CloseAudioDevice(device_);  // the callback has stopped once this returns
+  device_ = 0;
+  resting_ = true;
+}
+
+uint32_t SdlSound::UntilRest(uint32_t now) const {
+  if (!open_ || resting_) return UINT32_MAX;
+  const uint32_t quiet = now - quietSince_;
+  // While a sound plays its end is not known here: look again a rest's time later.
+  return quiet < kRestAfter ? kRestAfter - quiet : kRestAfter;
 }
 
 void SdlSound::Callback(void* self, uint8_t* stream, int bytes) {
@@ -186,6 +222,9 @@ void SdlSound::PlaySoundEffect(const std::string& effectName, bool wait) {
   Effect* effect = Find(effectName);
   if (effect == nullptr) throw std::runtime_error("Wave '" + effectName + "' not found");
   if (!effect->Ready) return;
+  quietSince_ = SDL_GetTicks();
+  // A device that cannot be had again stays silent; the next effect tries again.
+  if (!Wake()) return;
   SDL_LockAudioDevice(device_);
   size_t copy = voices_.size();
   for (size_t index : effect->Copies)
@@ -209,7 +248,7 @@ void SdlSound::PlaySoundEffect(const std::string& effectName, bool wait) {
 }
 
 void SdlSound::SetFocus(bool focused) {
-  if (!open_) {
+  if (!open_ || resting_) {
     focused_ = focused;
     return;
   }
@@ -226,7 +265,7 @@ size_t SdlSound::CopyCount(const std::string& effectName) const {
 template <typename Count>
 size_t SdlSound::CountCopies(const std::string& effectName, Count count) const {
   const Effect* effect = Find(effectName);
-  if (effect == nullptr || !open_) return 0;
+  if (effect == nullptr || !open_ || resting_) return 0;
   size_t n = 0;
   SDL_LockAudioDevice(device_);
   for (size_t index : effect->Copies) n += count(voices_[index]);
@@ -245,8 +284,9 @@ size_t SdlSound::AudibleCopies(const std::string& effectName) const {
 
 void SdlSound::Close() {
   if (!open_) return;
-  SDL_CloseAudioDevice(device_);  // the callback has stopped once this returns
+  if (!resting_) SDL_CloseAudioDevice(device_);  // the callback has stopped once this returns
   device_ = 0;
+  resting_ = false;
   voices_.clear();
   for (Effect& effect : effects_) {
     effect.Master.clear();

@@ -54,6 +54,15 @@ class SdlSound {
   void SetFocus(bool focused);
   void Close();
 
+  // SDL's audio thread wakes for every buffer, even with nothing to play. After kRestAfter ms
+  // without a sound the device is closed until the next effect opens it again in the same
+  // format (SDL converts, should the device have changed). Rest closes it when that time has
+  // come; UntilRest tells how long the caller may sleep before calling Rest again.
+  static constexpr uint32_t kRestAfter = 3000;
+  void Rest(uint32_t now);
+  uint32_t UntilRest(uint32_t now) const;
+  bool Resting() const { return resting_; }
+
   // For tests: registered effects, and the copies one effect has made.
   size_t EffectCount() const { return effects_.size(); }
   const std::string& EffectName(size_t i) const { return effects_[i].Name; }
@@ -80,6 +89,11 @@ class SdlSound {
   static void Callback(void* self, uint8_t* stream, int bytes);
   void Mix(int16_t* out, size_t samples);
   void MakeReady(Effect& effect);
+  // Opens the device; false (SDL's error set) when it cannot be had. Obtained rate and channels
+  // may differ from the wish only when `allowChanges`.
+  bool OpenDevice(int rate, int channels, bool allowChanges);
+  // Opens the resting device again; false while it cannot be had.
+  bool Wake();
   Effect* Find(const std::string& effectName);
   const Effect* Find(const std::string& effectName) const;
   template <typename Count>
@@ -87,8 +101,10 @@ class SdlSound {
 
   SoundFormat wanted_;
   std::vector<Effect> effects_;
-  bool open_ = false;
-  uint32_t device_ = 0;  // SDL_AudioDeviceID
+  bool open_ = false;     // the sound is initialised; the device itself may be resting
+  bool resting_ = false;  // the device is closed while nothing sounds
+  uint32_t quietSince_ = 0;  // SDL ticks: nothing has sounded since (as far as Rest has seen)
+  uint32_t device_ = 0;   // SDL_AudioDeviceID, 0 while resting
   int rate_ = 0, channels_ = 0;
   // Shared with the callback, under the device's lock:
   std::vector<Voice> voices_;

@@ -340,6 +340,61 @@ TEST_F(DeviceCapture, EffectsPlayedWithoutTheFocusNeverReachTheDevice) {
   EXPECT_TRUE(std::all_of(device.begin(), device.end(), [](int16_t s) { return s == 0; }));
 }
 
+// The device is closed once it has been quiet for the rest time; the next effect opens it again
+// in the same format, and the whole effect reaches it.
+TEST_F(DeviceCapture, AnEffectAfterARestReachesTheDeviceWhole) {
+  constexpr size_t kFrames = 2205;
+  constexpr int16_t kLevel = 9000;
+  SdlSound sound;
+  OpenWithEffect(sound, "steady.wav", ConstantWave(kLevel, kFrames, 22050, 2), kBatSound);  // the device's format
+  sound.Rest(SDL_GetTicks() + SdlSound::kRestAfter);
+  ASSERT_TRUE(sound.Resting());
+  sound.PlaySoundEffect(kBatSound, false);
+  EXPECT_FALSE(sound.Resting());
+  WaitUntilQuiet(sound, kBatSound);
+  sound.Close();
+  const std::vector<int16_t> device = Captured();
+  EXPECT_EQ(static_cast<size_t>(std::count(device.begin(), device.end(), kLevel)), 2 * kFrames)
+      << "every frame, on both channels";
+  EXPECT_TRUE(std::all_of(device.begin(), device.end(), [](int16_t s) { return s == 0 || s == kLevel; }));
+}
+
+TEST_F(SoundTest, TheDeviceRestsOnlyWhenQuietForTheRestTime) {
+  WriteFile("long.wav", WaveBytes(30));
+  WriteFile("short.wav", WaveBytes(0.05));
+  SdlSound sound;
+  sound.AddSoundEffect("long.wav", kWallSound);
+  sound.AddSoundEffect("short.wav", kBatSound);
+  sound.InitializeSound();
+
+  // Never while an effect sounds, however long.
+  sound.PlaySoundEffect(kWallSound, false);
+  sound.Rest(SDL_GetTicks() + 10 * SdlSound::kRestAfter);
+  EXPECT_FALSE(sound.Resting());
+  EXPECT_EQ(sound.SoundingCopies(kWallSound), 1u);
+
+  // Quiet, but not yet for the rest time; then for the whole of it.
+  sound.InitializeSound();
+  sound.PlaySoundEffect(kBatSound, false);
+  WaitUntilQuiet(sound, kBatSound);
+  const uint32_t quiet = SDL_GetTicks();
+  sound.Rest(quiet);
+  EXPECT_FALSE(sound.Resting());
+  EXPECT_LE(sound.UntilRest(quiet), SdlSound::kRestAfter) << "the loop is told when to look again";
+  sound.Rest(quiet + SdlSound::kRestAfter);
+  ASSERT_TRUE(sound.Resting());
+  EXPECT_TRUE(sound.SoundInitialized()) << "resting is not closed";
+  EXPECT_EQ(sound.UntilRest(quiet + SdlSound::kRestAfter), UINT32_MAX) << "nothing to wake for";
+
+  // The focus rule holds across the rest: the next effect wakes the device, on its old copy.
+  sound.SetFocus(false);
+  sound.PlaySoundEffect(kBatSound, false);
+  EXPECT_FALSE(sound.Resting());
+  EXPECT_EQ(sound.SoundingCopies(kBatSound), 1u);
+  EXPECT_EQ(sound.AudibleCopies(kBatSound), 0u) << "started without the focus";
+  EXPECT_EQ(sound.CopyCount(kBatSound), 1u);
+}
+
 TEST_F(SoundTest, NoAudioDeviceGivesTheDeviceMessage) {
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
   SdlSound sound;

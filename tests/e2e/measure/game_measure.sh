@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Measures the real game under Xvfb (1024x768 unless E2E_SCREEN says otherwise) with openbox (not a test; figures for the notes):
-# CPU in the menu over 10 s, CPU while the ball is in flight (four serves, 2 s each), resident
-# memory, and the time from start to the first presented frame (median of five starts). First
-# the CPU of a program that only wakes as often as the game ticks: the floor on this machine.
+# Measures the real game under Xvfb (1024x768 unless E2E_SCREEN says otherwise) with openbox
+# (not a test; figures for the notes): CPU in the menu (median of three 5-s windows), CPU while
+# the ball is in flight (four serves, 2 s each), resident memory, and the time from start to the
+# first presented frame (median of five starts). Beside the menu runs a program that only wakes
+# as often as the game ticks: the floor on this machine.
 # With LBreakout2 installed (/usr/games/lbreakout2) its menu is measured the same way.
 # Usage: [KLOSS_BUILD_DIR=build] tests/e2e/measure/game_measure.sh
 # E2E_SCREEN=3840x2160 measures on another screen size; KLOSS_PERF=<folder> also records profiles.
@@ -25,9 +26,7 @@ profile() {
   perf record -q -g -p "$GAME_PID" -o "$KLOSS_PERF/$1.data" -- sleep "$2" >/dev/null 2>&1
 }
 
-# The least a program waking every 15 ms costs here, to read the figures below against.
 cc -O2 "$MEASURE_DIR/wake_floor.c" -o "$E2E_TMP/wake_floor"
-echo "a program that only wakes every 15 ms: $("$E2E_TMP/wake_floor" 10) of one core"
 
 start_x
 GAME_DIR=$(game_folder)
@@ -35,12 +34,22 @@ printf '%s\r\n' 000000000000001 000000000000000 000000000000000 000000000000000 
 start_game "$GAME_DIR"
 wait_game_window
 sleep 2
+# The menu in three windows of 5 s (the median counts), each beside a program that only wakes
+# every 15 ms: the least such a program costs here, under the same conditions.
 thread_ns "$GAME_PID" > "$E2E_TMP/threads0"
-t0=$(cpu_ns "$GAME_PID"); sleep 10; t1=$(cpu_ns "$GAME_PID")
+menu=()
+for i in 1 2 3; do
+  "$E2E_TMP/wake_floor" 5 > "$E2E_TMP/floor$i" &
+  floor=$!
+  t0=$(cpu_ns "$GAME_PID"); sleep 5; t1=$(cpu_ns "$GAME_PID")
+  wait "$floor"
+  menu+=("$(percent $((t1 - t0)) 5)")
+  echo "klossbana menu CPU, window $i: ${menu[-1]} (a program that only wakes every 15 ms: $(cat "$E2E_TMP/floor$i"))"
+done
 thread_ns "$GAME_PID" > "$E2E_TMP/threads1"
-echo "klossbana menu CPU: $(percent $((t1 - t0)) 10) of one core"
+echo "klossbana menu CPU: $(printf '%s\n' "${menu[@]}" | sort -n | sed -n 2p) of one core (median)"
 join <(sort "$E2E_TMP/threads0") <(sort "$E2E_TMP/threads1") |
-  awk '{ printf "klossbana   thread %s: %.2f%%\n", $1, 100 * ($3 - $2) / 1e9 / 10 }'
+  awk '{ printf "klossbana   thread %s: %.2f%%\n", $1, 100 * ($3 - $2) / 1e9 / 15 }'
 profile menu 5
 play=0
 for i in 1 2 3 4; do
