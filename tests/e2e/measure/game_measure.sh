@@ -33,7 +33,9 @@ GAME_DIR=$(game_folder)
 printf '%s\r\n' 000000000000001 000000000000000 000000000000000 000000000000000 000000000000000 000000000000000 000000000000000 > "$GAME_DIR/a.lvl"
 start_game "$GAME_DIR"
 wait_game_window
-sleep 2
+# The menu as a player waiting in it meets it: settled, the quiet sound device at rest (and its
+# thread gone, whose time would otherwise leave the sum below mid-window).
+sleep 5
 # The menu in three windows of 5 s (the median counts), each beside a program that only wakes
 # every 15 ms: the least such a program costs here, under the same conditions.
 thread_ns "$GAME_PID" > "$E2E_TMP/threads0"
