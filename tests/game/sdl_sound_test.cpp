@@ -91,6 +91,15 @@ void OpenWithEffect(SdlSound& sound, const std::string& file, const std::vector<
   sound.InitializeSound();
 }
 
+// A long Wall (30 s, never ending within a test) and a short Bat of `shortSeconds`, device open.
+void OpenWithLongWallAndShortBat(SdlSound& sound, double shortSeconds) {
+  WriteFile("long.wav", WaveBytes(30));
+  WriteFile("short.wav", WaveBytes(shortSeconds));
+  sound.AddSoundEffect("long.wav", kWallSound);
+  sound.AddSoundEffect("short.wav", kBatSound);
+  sound.InitializeSound();
+}
+
 void WaitUntilQuiet(const SdlSound& sound, const std::string& effect) {
   const uint32_t deadline = SDL_GetTicks() + 10000;
   while (sound.SoundingCopies(effect) != 0 && SDL_GetTicks() < deadline) SDL_Delay(10);
@@ -360,12 +369,8 @@ TEST_F(DeviceCapture, AnEffectAfterARestReachesTheDeviceWhole) {
 }
 
 TEST_F(SoundTest, TheDeviceRestsOnlyWhenQuietForTheRestTime) {
-  WriteFile("long.wav", WaveBytes(30));
-  WriteFile("short.wav", WaveBytes(0.05));
   SdlSound sound;
-  sound.AddSoundEffect("long.wav", kWallSound);
-  sound.AddSoundEffect("short.wav", kBatSound);
-  sound.InitializeSound();
+  OpenWithLongWallAndShortBat(sound, 0.05);
 
   // Never while an effect sounds, however long.
   sound.PlaySoundEffect(kWallSound, false);
@@ -411,12 +416,8 @@ TEST_F(SoundTest, NoAudioDeviceGivesTheDeviceMessage) {
 // Without the focus effects go on muted: time runs on for them, so nothing is heard late on the
 // return, and an effect started meanwhile stays silent to its end.
 TEST_F(SoundTest, WithoutTheFocusEffectsGoOnMutedNotPaused) {
-  WriteFile("long.wav", WaveBytes(30));
-  WriteFile("short.wav", WaveBytes(0.2));
   SdlSound sound;
-  sound.AddSoundEffect("long.wav", kWallSound);
-  sound.AddSoundEffect("short.wav", kBatSound);
-  sound.InitializeSound();
+  OpenWithLongWallAndShortBat(sound, 0.2);
 
   sound.PlaySoundEffect(kWallSound, false);
   ASSERT_EQ(sound.AudibleCopies(kWallSound), 1u);
