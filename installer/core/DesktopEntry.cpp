@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Utf.h"
+
 namespace inst {
 namespace {
 
@@ -24,6 +26,26 @@ std::string EscapeValue(const std::string& s) {
     else out += c;
   }
   return out;
+}
+
+// A control character the format has no escape for.
+bool Unescapable(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F;
+}
+
+// Shown text (a name, a tooltip): whatever cannot stand in the entry is left out or read as
+// code page 1252, so the user's text survives as far as it can.
+std::string ShownText(const std::string& text) {
+  std::string clean = RepairUtf8(text);
+  clean.erase(std::remove_if(clean.begin(), clean.end(), Unescapable), clean.end());
+  return clean;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string BaseName(const std::string& path) {
@@ -119,13 +141,27 @@ std::string WindowClassOf(const std::string& program) {
   return name;
 }
 
+bool EntryCanHold(const std::string& text) {
+  Utf8Check check;
+  for (char c : text) {
+    if (Unescapable(c)) return false;
+    check.Feed(static_cast<unsigned char>(c));
+  }
+  return check.Valid();
+}
+
 std::string DesktopEntryText(const MenuEntry& entry) {
   // The menu needs a name to show; an empty one falls back to the target's.
-  std::string shown = entry.Name.empty() ? BaseName(entry.Target) : entry.Name;
-  if (shown.empty()) shown = entry.Target;
+  std::string shown = ShownText(entry.Name);
+  if (shown.empty()) shown = ShownText(BaseName(entry.Target));
+  if (shown.empty()) shown = ShownText(entry.Target);
+  const std::string name = EscapeValue(shown);
   std::string text = "[Desktop Entry]\nVersion=1.0\nType=Application\n";
-  text += "Name=" + EscapeValue(shown) + "\n";
-  if (!entry.Comment.empty()) text += "Comment=" + EscapeValue(entry.Comment) + "\n";
+  text += "Name=" + name + "\n";
+  // The validators compare the two as written, ignoring the case of ASCII letters.
+  const std::string comment = EscapeValue(ShownText(entry.Comment));
+  if (!comment.empty() && !SameIgnoringAsciiCase(comment, name))
+    text += "Comment=" + comment + "\n";
   if (entry.Kind == TargetKind::Program) {
     // GLib looks the program up before it undoes "%%": with a '%' in the path env is the
     // program it looks up, and env starts the real one with the '%' restored. env would take
@@ -141,7 +177,7 @@ std::string DesktopEntryText(const MenuEntry& entry) {
   } else {
     text += "Exec=xdg-open " + QuoteExecArgument(entry.Target) + "\n";
   }
-  if (!entry.Icon.empty()) text += "Icon=" + EscapeValue(entry.Icon) + "\n";
+  if (!entry.Icon.empty() && EntryCanHold(entry.Icon)) text += "Icon=" + EscapeValue(entry.Icon) + "\n";
   const std::string categories = CategoryList(entry.Categories);
   if (!categories.empty()) text += "Categories=" + categories + "\n";
   return text;

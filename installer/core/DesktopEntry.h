@@ -25,8 +25,16 @@ struct MenuEntry {
 };
 
 // Always Type=Application, since GLib's menus load no other type: a program gets Exec, Path
-// and StartupWMClass; a document or URL is handed to xdg-open.
+// and StartupWMClass; a document or URL is handed to xdg-open. Name and Comment lose the
+// control characters the format cannot escape; a Comment that only repeats the name is left
+// out, and so is an icon path the entry cannot hold. The target and its folder must be ones
+// it can hold (EntryCanHold): checked by the caller, which has to tell the user.
 std::string DesktopEntryText(const MenuEntry& entry);
+
+// True when a path or text can stand in an entry as it is: valid UTF-8, with no control
+// character but tab, line feed and carriage return (the format's escapes). A desktop reads
+// any other entry as broken, or half: GLib lists one with a Latin-1 Exec it cannot start.
+bool EntryCanHold(const std::string& text);
 
 // One argument quoted for an Exec line (always double-quoted, with the reserved
 // characters escaped), then escaped again as a desktop-file string value.

@@ -11,6 +11,7 @@
 #include "DesktopEntry.h"
 #include "Paths.h"
 #include "ShellLink.h"
+#include "Utf.h"
 
 namespace inst {
 namespace {
@@ -62,12 +63,26 @@ void MakeFolderPath(const std::string& folder) {
   }
 }
 
+// GLib's menu monitor watches the top applications folder only, not the folders in it: a
+// file made and removed there once the entry is in place makes running menus read again.
+void AnnounceMenuChange(const std::string& applications) {
+  if (applications.empty()) return;
+  std::string temp = JoinPath(applications, ".kloss-menu-XXXXXX");
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return;
+  ::close(fd);
+  ::unlink(temp.c_str());
+}
+
 bool MakeShortcut(const InstallRequest& request) {
   // The name is a path under the menu folder, as the folder's own name is.
   const std::string& name = request.ShortcutName;
   const std::string target = ShortcutTarget(request.InstallDir, request.ShortcutFile);
   const std::string workingDir = TargetWorkingDir(target);
   const std::string icon = InstalledIcon(request.InstallDir, request.ShortcutIcon);
+  // A target the entry cannot name would give a menu item that starts nothing: no shortcut
+  // then, and the "Fel" box says so.
+  if (!EntryCanHold(target) || !EntryCanHold(workingDir)) return false;
   const std::string base = JoinPath(request.MenuDir, name);
   const std::size_t slash = base.rfind('/');
   const std::string linkFolder = base.substr(0, slash == 0 ? 1 : slash);
@@ -84,8 +99,9 @@ bool MakeShortcut(const InstallRequest& request) {
   entry.Icon = icon;
   entry.Categories = request.ShortcutCategories;
   entry.Comment = request.ShortcutComment;
-  ok = WriteWholeFile(base + ".desktop", DesktopEntryText(entry)) && ok;
-  return ok;
+  const bool entryWritten = WriteWholeFile(base + ".desktop", DesktopEntryText(entry));
+  if (entryWritten) AnnounceMenuChange(request.MenuParent);
+  return entryWritten && ok;
 }
 
 }  // namespace
@@ -131,6 +147,13 @@ bool SourcePresent(const std::string& installerFolder, const std::string& source
   return !HasParentPart(source) && IsFile(JoinPath(installerFolder, source));
 }
 
+std::string UnnamableFolderReport(const std::string& installDir) {
+  std::string shown = RepairUtf8(installDir);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return kUnnamableFolderText + shown + "\r\n" + kUnnamableFolderReason;
+}
+
 std::string ErrorReport(const InstallOutcome& outcome, const std::string& installDir) {
   std::string text;
   if (outcome.FolderFailure) text += kFolderFailureText + installDir + "\r\n";
@@ -142,6 +165,14 @@ std::string ErrorReport(const InstallOutcome& outcome, const std::string& instal
 
 InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
   InstallOutcome outcome;
+  // The menu entry names the program by its path under the install folder; where it cannot,
+  // the program would be installed with a menu item that does nothing. Refused before anything
+  // is made, so the user can choose another folder.
+  if (!EntryCanHold(request.InstallDir)) {
+    outcome.Refused = true;
+    ui.ShowBox(UnnamableFolderReport(request.InstallDir), kUnnamableFolderCaption);
+    return outcome;
+  }
   // The parents are the user's own folders (under home), which a new account may
   // lack; they are made only now, so a cancelled dialog leaves nothing behind.
   MakeFolderPath(request.InstallParent);

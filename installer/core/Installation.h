@@ -37,6 +37,8 @@ InstallRequest MakeInstallRequest(const std::string& installerFolder, const Scri
                                   const InstallFolders& folders);
 
 struct InstallOutcome {
+  // The install folder was refused before anything was made: the user may choose another.
+  bool Refused = false;
   bool FolderFailure = false;
   bool MenuFailure = false;
   bool CopyFailure = false;
@@ -57,8 +59,17 @@ inline constexpr const char* kCopyFailureText =
 inline constexpr const char* kShortcutFailureText =
     "Det gick inte att skapa en genväg på Start-Menyn!";
 
-// Creates the folders, copies every entry (a "Varning" box per failure), writes the
-// shortcut when no copy failed and shows the one "Fel" box when anything failed.
+// Refused at once, with a "Stopp" box: an install folder that no menu entry could name.
+inline constexpr const char* kUnnamableFolderCaption = "Stopp";
+inline constexpr const char* kUnnamableFolderText = "Programmet kan inte installeras i ";
+inline constexpr const char* kUnnamableFolderReason =
+    "Sökvägen har tecken som inte kan stå i en menypost (den är inte skriven i UTF-8 eller har "
+    "styrtecken), så programmet skulle inte gå att starta från menyn. Inget har installerats. "
+    "Välj en annan katalog med knappen bredvid sökvägen.";
+
+// Refuses an install folder a menu entry cannot name (one "Stopp" box, nothing made);
+// otherwise creates the folders, copies every entry (a "Varning" box per failure), writes
+// the shortcut when no copy failed and shows the one "Fel" box when anything failed.
 InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui);
 
 // True when installerFolder/source is an existing regular file. A source with a ".." part
@@ -77,6 +88,10 @@ std::string TargetWorkingDir(const std::string& target);
 // there. Only the file's status is looked at, never its contents.
 std::string InstalledIcon(const std::string& installDir, const std::string& icon);
 inline constexpr long long kMaxIconBytes = 8ll << 20;
+
+// The "Stopp" text for an install folder no menu entry can name; the path is shown as far as
+// it reads (a Latin-1 name as code page 1252).
+std::string UnnamableFolderReport(const std::string& installDir);
 
 // The "Fel" text for an outcome (empty when nothing failed).
 std::string ErrorReport(const InstallOutcome& outcome, const std::string& installDir);

@@ -92,7 +92,57 @@ INSTANTIATE_TEST_SUITE_P(
                  "Name=L\nComment=två\\nrader\\r\\\\\nExec=xdg-open \"mailto:a@b.se\"\n"},
         TextCase{"an invalid category list gives no line",
                  Entry("L", "mailto:a@b.se", "", TargetKind::Url, "", "Game;Spel;", " kommentar"),
-                 "Name=L\nComment=\\skommentar\nExec=xdg-open \"mailto:a@b.se\"\n"}));
+                 "Name=L\nComment=\\skommentar\nExec=xdg-open \"mailto:a@b.se\"\n"},
+        // The validators warn of a tooltip that repeats the name, ignoring the case of ASCII letters.
+        TextCase{"comment equal to the name", Entry("Klossbana", "mailto:a@b.se", "", TargetKind::Url, "", "", "Klossbana"),
+                 "Name=Klossbana\nExec=xdg-open \"mailto:a@b.se\"\n"},
+        TextCase{"comment differing in ASCII case only",
+                 Entry("Klossbana", "mailto:a@b.se", "", TargetKind::Url, "", "", "KLOSSBANA"),
+                 "Name=Klossbana\nExec=xdg-open \"mailto:a@b.se\"\n"},
+        TextCase{"comment equal to the program's name standing in for none",
+                 Entry("", "/opt/K/spel", "/opt/K/", TargetKind::Program, "", "", "spel"),
+                 "Name=spel\nExec=\"/opt/K/spel\"\nPath=/opt/K/\nStartupWMClass=spel\n"},
+        TextCase{"comment equal to the name but for its leading blank",
+                 Entry(" Spel", "mailto:a@b.se", "", TargetKind::Url, "", "", " spel"),
+                 "Name=\\sSpel\nExec=xdg-open \"mailto:a@b.se\"\n"},
+        TextCase{"comment differing in non-ASCII case is kept",
+                 Entry("Åäö", "mailto:a@b.se", "", TargetKind::Url, "", "", "åäö"),
+                 "Name=Åäö\nComment=åäö\nExec=xdg-open \"mailto:a@b.se\"\n"},
+        // What the format has no escape for: control characters go, broken UTF-8 reads as 1252.
+        TextCase{"control characters in the name and comment",
+                 Entry("Kloss\x01" "bana\x7F", "mailto:a@b.se", "", TargetKind::Url, "", "", "Slå\x1B[1m sönder"),
+                 "Name=Klossbana\nComment=Slå[1m sönder\nExec=xdg-open \"mailto:a@b.se\"\n"},
+        TextCase{"invalid UTF-8 in the name and comment",
+                 Entry("Spel\xE9", "mailto:a@b.se", "", TargetKind::Url, "", "", "f\xF6r \xC3"),
+                 "Name=Spelé\nComment=för Ã\nExec=xdg-open \"mailto:a@b.se\"\n"},
+        TextCase{"a name of nothing but control characters: the target's",
+                 Entry("\x01\x02", "/opt/K/spel", "/opt/K/", TargetKind::Program),
+                 "Name=spel\nExec=\"/opt/K/spel\"\nPath=/opt/K/\nStartupWMClass=spel\n"},
+        TextCase{"an icon path the entry cannot hold is left out",
+                 Entry("K", "/opt/K/k", "/opt/K/", TargetKind::Program, "/opt/K/ikon\x01.png"),
+                 "Name=K\nExec=\"/opt/K/k\"\nPath=/opt/K/\nStartupWMClass=k\n"}));
+
+// What an entry can carry as it is: valid UTF-8, and of the control characters only those
+// the format escapes.
+TEST(MenuEntry, EntryCanHold) {
+  struct Case {
+    std::string text;
+    bool held;
+  } cases[] = {
+      {"/home/jörgen/.local/opt/Klossbana", true},
+      {"", true},
+      {"rad\tett\nrad\rtvå", true},
+      {"/home/j\xF6rgen", false},       // Latin-1
+      {"/home/j\xC3", false},           // a cut letter
+      {"/a\xC0\xAF", false},            // an overlong '/'
+      {"/a\xED\xA0\x80", false},        // a surrogate
+      {"/a\x80", false},                // a stray continuation byte
+      {"/spel\x1B[31m", false},
+      {"/spel\x7F", false},
+      {std::string("/a\0b", 4), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inst::EntryCanHold(c.text), c.held) << testing::PrintToString(c.text);
+}
 
 TEST(MenuEntry, QuotingForExec) {
   // Quoted for Exec, then escaped as a string value: $ ` " \ take a backslash, % doubles.
@@ -193,6 +243,10 @@ TEST(MenuEntry, ValidatorAcceptsAwkwardEntries) {
       Entry("Läs mig", dir / "K/läs mig & 100%.txt", dir / "K/", TargetKind::Document,
             dir / "K/ikon med blank.png", "Game;Spel;", "Kommentar"),
       Entry("Kontakt", "mailto:klossbana@example.org", "", TargetKind::Url, "", ";", ""),
+      Entry("Klossbana", dir / "K/klossbana", dir / "K/", TargetKind::Program, "", "Game;", "klossbana"),
+      Entry("", dir / "K/spel", dir / "K/", TargetKind::Program, "", "", "Spel"),
+      Entry("Kloss\x01" "bana\xE9\x7F", dir / "K/k", dir / "K/", TargetKind::Program, dir / "K/ikon\x1B.png", "",
+            "Slå\x1B[1m s\xF6nder\x0B"),
   };
   // Every registered category on its own (Audio and Video beside AudioVideo).
   for (const char* category :

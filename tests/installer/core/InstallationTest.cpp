@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "Installation.h"
 #include "Paths.h"
+#include "RunCommand.h"
 #include "ShellLinkReader.h"
 #include "TempDir.h"
 
@@ -269,6 +271,132 @@ TEST(Installation, RefusedInstallFolderWritesNothing) {
   EXPECT_EQ(Listing(rig.home / "opt"), "");
   EXPECT_FALSE(std::filesystem::exists(rig.Lnk()));
   EXPECT_FALSE(std::filesystem::exists("/klossbana") && ReadFile("/klossbana") == ReadFile(rig.installer / "klossbana"));
+}
+
+// The install folder is named in the menu entry: where it is no UTF-8, or holds a control
+// character the format cannot escape, GLib would list an entry it cannot start. Such a folder
+// is refused with one "Stopp" box before anything is made; one the escapes carry installs.
+TEST(Installation, InstallFolderTheMenuEntryCannotName) {
+  struct Case {
+    const char* what;
+    std::string parent;  // under opt/, where the user's own folder already is
+    const char* shown;   // the parent as the box shows it; nullptr: installed
+  };
+  const std::vector<Case> cases = {
+      {"Latin-1 home", "j\xF6rgen", "jörgen"},
+      {"a cut letter", "hem\xC3", "hemÃ"},
+      {"an overlong '/'", "a\xC0\xAF" "b", "aÀ¯b"},
+      {"escape sequence", "spel\x1B[31m", "spel?[31m"},
+      {"delete", "spel\x7F", "spel?"},
+      {"UTF-8", "jörgen åäö", nullptr},
+      {"tab and line break", "rad\tett\nrad två", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    const std::string parent = rig.home / ("opt/" + c.parent);
+    ASSERT_EQ(::mkdir(parent.c_str(), 0755), 0);
+    rig.request.InstallParent = parent;
+    rig.request.InstallDir = parent + "/Klossbana";
+    rig.request.MenuParent = rig.home / "applications";
+    RecordingUi ui;
+    const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
+    if (c.shown != nullptr) {
+      EXPECT_TRUE(out.Refused);
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0],
+                Box("Programmet kan inte installeras i " + rig.home.path() + "/opt/" + c.shown +
+                        "/Klossbana\r\nSökvägen har tecken som inte kan stå i en menypost (den är inte skriven i "
+                        "UTF-8 eller har styrtecken), så programmet skulle inte gå att starta från menyn. Inget har "
+                        "installerats. Välj en annan katalog med knappen bredvid sökvägen.",
+                    "Stopp"));
+      EXPECT_EQ(Listing(parent), "");
+      EXPECT_EQ(Listing(rig.home / "applications"), "");
+      continue;
+    }
+    EXPECT_FALSE(out.Refused);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(out.AnyFailure());
+    const std::string desktop = ReadFile(rig.Desktop());
+    EXPECT_NE(desktop.find("Exec=\"" + rig.home.path() + "/opt/"), std::string::npos) << desktop;
+    if (insttest::HaveTool("desktop-file-validate")) {
+      const insttest::CommandResult run = insttest::RunCommand("desktop-file-validate '" + rig.Desktop() + "'");
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(run.output, "") << desktop;
+    }
+  }
+}
+
+// A target the entry cannot name (a control character in the script's File) gives neither
+// link file: the "Fel" box says no shortcut was made.
+TEST(Installation, TargetTheMenuEntryCannotName) {
+  Rig rig;
+  rig.request.ShortcutFile = "/opt/spel\x1B[31m";
+  RecordingUi ui;
+  const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
+  EXPECT_FALSE(out.Refused);
+  EXPECT_FALSE(out.ShortcutMade);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0], Box(kShortcutPiece, "Fel"));
+  EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;bana02.lvl;klossbana;");
+  EXPECT_EQ(Listing(rig.request.MenuDir), "");
+}
+
+// One inotify event of a test: the watch it came from, what happened, to which name.
+struct Seen {
+  int watch;
+  uint32_t mask;
+  std::string name;
+};
+
+std::vector<Seen> ReadEvents(int fd) {
+  std::vector<Seen> seen;
+  alignas(inotify_event) char buf[16384];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+    for (char* at = buf; at < buf + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      seen.push_back({event->wd, event->mask, event->len ? std::string(event->name) : std::string()});
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  return seen;
+}
+
+// GLib's menu monitor (GNOME Shell's, Budgie's) watches the top applications folder only. After
+// the entry is written, on a first install and on a reinstall alike, something must change
+// there, and nothing may stay behind.
+TEST(Installation, MenuMonitorSeesTheEntryWritten) {
+  Rig rig;
+  rig.request.MenuParent = rig.home / "applications";
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE;
+  const int top = ::inotify_add_watch(fd, rig.request.MenuParent.c_str(), kChanges);
+  ASSERT_GE(top, 0);
+  for (const char* round : {"first install", "reinstall"}) {
+    SCOPED_TRACE(round);
+    // On one descriptor the events of both folders keep their order.
+    const int menu = std::filesystem::exists(rig.request.MenuDir)
+                         ? ::inotify_add_watch(fd, rig.request.MenuDir.c_str(), kChanges)
+                         : -1;
+    RecordingUi ui;
+    ASSERT_FALSE(inst::RunInstallation(rig.request, ui).AnyFailure());
+    const std::vector<Seen> seen = ReadEvents(fd);
+    // The last change of the top folder that is not the menu folder being made.
+    int lastTop = -1, written = -1;
+    for (int i = 0; i < int(seen.size()); ++i) {
+      if (seen[i].watch == top && !(seen[i].mask & IN_ISDIR)) lastTop = i;
+      if (seen[i].watch == menu && seen[i].name == "Klossbana.desktop" && (seen[i].mask & IN_MOVED_TO)) written = i;
+    }
+    EXPECT_GE(lastTop, 0) << "no change in the top applications folder";
+    if (menu >= 0) {
+      EXPECT_GE(written, 0) << "the entry was not replaced";
+      EXPECT_LT(written, lastTop) << "the top folder changed before the entry was in place";
+    }
+    EXPECT_EQ(Listing(rig.request.MenuParent), "Klossbana;");
+    EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.desktop;Klossbana.lnk;");
+  }
+  ::close(fd);
 }
 
 // What the menu entry does with each kind of target, and the working directory both
