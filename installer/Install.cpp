@@ -86,12 +86,20 @@ TInstallDLG::TInstallDLG(QWidget* owner)
         {InstallPath, "InstallPath"}, {StaticText1, "StaticText1"}, {Button1, "Button1"}, {InfoText, "InfoText"},
         {PrgName, "PrgName"}})
     control->setObjectName(QLatin1String(name));
+
+  // What a screen reader says of each control: the path field is named by its label, the
+  // browse button by what it does ("..." says nothing), the information text by what it is.
+  StaticText1->setBuddy(InstallPath);
+  Button1->setAccessibleName(QStringLiteral("Välj katalog"));
+  Button1->setAccessibleDescription(QStringLiteral("Välj katalogen som programmet ska installeras i"));
+  InfoText->setAccessibleName(QStringLiteral("Beskrivning"));
+
+  // From "Installera" and "Avbryt" at the bottom on to the top and down the dialog again
+  // (the labels take no focus).
   setTabOrder(OKBtn, CancelBtn);
-  setTabOrder(CancelBtn, InstallPath);
-  setTabOrder(InstallPath, StaticText1);
-  setTabOrder(StaticText1, Button1);
-  setTabOrder(Button1, InfoText);
-  setTabOrder(InfoText, PrgName);
+  setTabOrder(CancelBtn, InfoText);
+  setTabOrder(InfoText, InstallPath);
+  setTabOrder(InstallPath, Button1);
 }
 
 void TInstallDLG::showEvent(QShowEvent* event) {
@@ -145,7 +153,10 @@ void TInstallDLG::OKBtnClick() {
   InstallFailed = true;
   try {
     const inst::InstallRequest request = inst::MakeInstallRequest(InstallerFolder, Setup, Folders);
-    InstallFailed = inst::RunInstallation(request, *this).AnyFailure();
+    const inst::InstallOutcome outcome = inst::RunInstallation(request, *this);
+    // Nothing was made for a refused folder: the dialog stays, for another folder or "Avbryt".
+    if (outcome.Refused) return;
+    InstallFailed = outcome.AnyFailure();
   } catch (const std::exception& error) {
     // An error of the system ends the run with the standard error box; the dialog still closes.
     ShowErrorBox(error.what(), this);

@@ -52,6 +52,13 @@ bool IsSystemFileSystem(const QByteArray& type) {
   return false;
 }
 
+// The folder itself or the nearest one above it that exists. A name Qt cannot read back (a
+// Latin-1 name in a UTF-8 system) names no folder: choosing it would make a new one elsewhere.
+QString NearestFolder(QString path) {
+  while (!QFileInfo(path).isDir() && !QDir(path).isRoot()) path = QFileInfo(path).absolutePath();
+  return path;
+}
+
 }  // namespace
 
 QFont FontFittingLines(const QFont& font, const QStringList& lines, int maxWidth) {
@@ -166,14 +173,23 @@ TChooseDirDLG::TChooseDirDLG(QWidget* parent)
                                       {OKBtn, "OKBtn"}, {CancelBtn, "CancelBtn"}, {DirList, "DirList"},
                                       {DirUnit, "DirUnit"}, {Memo1, "Memo1"}})
     control->setObjectName(QLatin1String(name));
+  // Names a screen reader speaks for the controls that show no caption of their own. Qt on
+  // Linux names a combo box by the text it shows, so the drive box says what it is in its
+  // description too.
+  DirUnit->setAccessibleName(QStringLiteral("Enhet"));
+  DirUnit->setAccessibleDescription(QStringLiteral("Enhet"));
+  DirList->setAccessibleName(QStringLiteral("Kataloger"));
+  Memo1->setAccessibleName(QStringLiteral("Obs"));
+
+  // From the buttons on to the top of the dialog and down: drive box, folder list, note.
   setTabOrder(OKBtn, CancelBtn);
-  setTabOrder(CancelBtn, DirList);
-  setTabOrder(DirList, DirUnit);
-  setTabOrder(DirUnit, Memo1);
+  setTabOrder(CancelBtn, DirUnit);
+  setTabOrder(DirUnit, DirList);
+  setTabOrder(DirList, Memo1);
 
   // The list starts where the installer was started from. Its folders and the
   // note are filled in at the first showing, keeping them off the start-up.
-  current_ = QDir::currentPath();
+  current_ = NearestFolder(QDir::currentPath());
   ShowVolume();
   ShowDirectoryLabel();
 }
@@ -228,10 +244,9 @@ void TChooseDirDLG::FillDirList() {
   const QDir dir(current_);
   if (!dir.isRoot()) {
     auto* up = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogToParent), kUpEntry, DirList);
+    up->setData(Qt::AccessibleTextRole, QStringLiteral("Upp en nivå"));
     // Up from a folder not made yet goes to the nearest one that exists.
-    QString parent = QFileInfo(current_).absolutePath();
-    while (!QFileInfo(parent).isDir() && !QDir(parent).isRoot()) parent = QFileInfo(parent).absolutePath();
-    up->setData(Qt::UserRole, parent);
+    up->setData(Qt::UserRole, NearestFolder(QFileInfo(current_).absolutePath()));
     up->setSizeHint(QSize(0, kItemHeight));
   }
   const QFileInfoList folders =
@@ -265,7 +280,10 @@ void TChooseDirDLG::ShowVolume() {
 
 QString TChooseDirDLG::DefaultParent() {
   const std::string folder = inst::DefaultInstallParent();
-  return folder.empty() ? QString() : QDir::cleanPath(QString::fromStdString(folder));
+  // A folder whose name is no UTF-8 would come back as another path: it is not offered.
+  const QString path = QString::fromStdString(folder);
+  if (folder.empty() || path.toStdString() != folder) return QString();
+  return QDir::cleanPath(path);
 }
 
 void TChooseDirDLG::DirUnitChange(int index) {

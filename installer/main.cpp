@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "BackgroundPicture.h"
@@ -103,7 +104,24 @@ void TMainForm::StartInstall() {
   close();
 }
 
+std::string WithXcbFallback(const std::string& named) {
+  if (named.empty()) return named;
+  for (std::size_t at = 0; at <= named.size();) {
+    std::size_t end = named.find(';', at);
+    if (end == std::string::npos) end = named.size();
+    QString platform = QString::fromStdString(named.substr(at, end - at)).section(u':', 0, 0);
+    if (platform.compare(QLatin1String("xcb"), Qt::CaseInsensitive) == 0) return named;
+    at = end + 1;
+  }
+  return named.back() == ';' ? named + "xcb" : named + ";xcb";
+}
+
 int RunInstaller(int argc, char** argv) {
+  // The package carries Qt's xcb platform only. A session that names another one for every
+  // program (QT_QPA_PLATFORM=wayland, say) would leave the installer unable to start at all;
+  // Qt tries the listed platforms in turn, so xcb follows the named ones.
+  if (const char* named = std::getenv("QT_QPA_PLATFORM"))
+    ::setenv("QT_QPA_PLATFORM", WithXcbFallback(named).c_str(), 1);
   // The installer's folder is found once, here, and handed down; the [Init] keys are read
   // here too, so the picture can start decoding at once.
   const std::string folder = inst::ExecutableFolder();

@@ -56,3 +56,7 @@ extern TMainForm* MainForm;
 
 // Program entry: the application, the main window, the hidden chooser, the loop.
 int RunInstaller(int argc, char** argv);
+
+// The QT_QPA_PLATFORM value to start with, from the session's: the platforms it names
+// (';'-separated, each maybe with ":arguments"), then xcb unless it is among them already.
+std::string WithXcbFallback(const std::string& named);

@@ -2,6 +2,7 @@
 // and browse, the directory chooser, and the main window's whole flow with its
 // closing messages and picture errors. Every box is answered by ModalDriver.
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
@@ -12,6 +13,10 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "BackgroundPicture.h"
 #include "Boxes.h"
@@ -89,16 +94,34 @@ QStringList Tree(const QString& folder) {
   return names;
 }
 
-// The named controls in tab order from first, skipping the inner parts of composite controls.
+// The named controls Tab reaches, in order from first, skipping the inner parts of composite
+// controls and the labels, which take no focus.
 QStringList FocusChain(QWidget* first, int count) {
   QStringList names;
   QWidget* w = first;
   do {
-    if (!w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_"))) names << w->objectName();
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_")) &&
+        (w->focusPolicy() & Qt::TabFocus))
+      names << w->objectName();
     w = w->nextInFocusChain();
   } while (w != first && names.size() < count);
   return names;
 }
+
+// The bytes of a path as the system names it: a Latin-1 folder name stays Latin-1.
+QByteArray Bytes(const QString& utf8Part, const char* rawTail = "") {
+  return QFile::encodeName(utf8Part) + rawTail;
+}
+
+// Removes a folder Qt cannot name (QTemporaryDir would leave it behind) at the end of a test.
+struct RawFolder {
+  QByteArray Path;
+  explicit RawFolder(QByteArray path) : Path(std::move(path)) { ::mkdir(Path.constData(), 0755); }
+  ~RawFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(Path.toStdString()), ignored);
+  }
+};
 
 }  // namespace
 
@@ -178,15 +201,87 @@ class WindowsTest : public QObject {
     QCOMPARE(dlg.PrgName->font().pixelSize(), 24);
     QVERIFY(dlg.PrgName->font().bold());
     QCOMPARE(dlg.OKBtn->font().pixelSize(), 11);
-    QCOMPARE(FocusChain(dlg.OKBtn, 7), (QStringList{"OKBtn", "CancelBtn", "InstallPath", "StaticText1", "Button1",
-                                                    "InfoText", "PrgName"}));
+    // From the buttons at the bottom on to the top and down again, as the controls lie.
+    QCOMPARE(FocusChain(dlg.OKBtn, 5), (QStringList{"OKBtn", "CancelBtn", "InfoText", "InstallPath", "Button1"}));
 
     TChooseDirDLG chooser;
     QCOMPARE(chooser.windowTitle(), QStringLiteral("Vart ska vi installera?"));
     QCOMPARE(chooser.size(), QSize(354, 278));
     QVERIFY(chooser.OKBtn->isDefault());
     QVERIFY(chooser.Memo1->isReadOnly());
-    QCOMPARE(FocusChain(chooser.OKBtn, 5), (QStringList{"OKBtn", "CancelBtn", "DirList", "DirUnit", "Memo1"}));
+    QCOMPARE(FocusChain(chooser.OKBtn, 5), (QStringList{"OKBtn", "CancelBtn", "DirUnit", "DirList", "Memo1"}));
+  }
+
+  // What a screen reader is told of every control the keyboard reaches: a role and a Swedish
+  // name; the path field is labelled by its label, so the two are read together.
+  void everyControlSpeaks_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    const struct {
+      const char* window;
+      const char* control;
+      const char* name;
+    } rows[] = {
+        {"install", "OKBtn", "Installera"},
+        {"install", "CancelBtn", "Avbryt"},
+        {"install", "InfoText", "Beskrivning"},
+        {"install", "InstallPath", "Programmet kommer att installeras i:"},
+        {"install", "Button1", "Välj katalog"},
+        {"chooser", "OKBtn", "OK"},
+        {"chooser", "CancelBtn", "Avbryt"},
+        {"chooser", "DirUnit", "Enhet"},
+        {"chooser", "DirList", "Kataloger"},
+        {"chooser", "Memo1", "Obs"},
+    };
+    for (const auto& row : rows)
+      QTest::addRow("%s %s", row.window, row.control) << row.window << row.control << QString::fromUtf8(row.name);
+  }
+  void everyControlSpeaks() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    KeepCurrentDir keep;
+    Owner owner("Klossbana");
+    TInstallDLG dlg(&owner);
+    TChooseDirDLG chooser;
+    QWidget* form = window == u"install" ? static_cast<QWidget*>(&dlg) : &chooser;
+    auto* w = form->findChild<QWidget*>(control);
+    QVERIFY(w != nullptr);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(w);
+    QVERIFY(spoken != nullptr);
+    QVERIFY(spoken->role() != QAccessible::NoRole && spoken->role() != QAccessible::Client);
+    if (qobject_cast<QComboBox*>(w) != nullptr) {
+      // On Linux Qt names a combo box by what it shows (the place, "/home/...  [HEM]") and
+      // leaves its label to the relations; what the box is comes with the description.
+      QCOMPARE(spoken->text(QAccessible::Name), chooser.DirUnit->currentText());
+      QVERIFY(!spoken->text(QAccessible::Name).isEmpty());
+      QCOMPARE(spoken->text(QAccessible::Description), name);
+    } else {
+      QCOMPARE(spoken->text(QAccessible::Name), name);
+    }
+    if (control == u"InstallPath") {
+      const auto labels = spoken->relations(QAccessible::Label);
+      QCOMPARE(labels.size(), 1);
+      QCOMPARE(labels[0].first->object(), static_cast<QObject*>(dlg.StaticText1));
+    }
+    // Every control Tab reaches is in the table.
+    QStringList reached = FocusChain(window == u"install" ? static_cast<QWidget*>(dlg.OKBtn) : chooser.OKBtn, 5);
+    QVERIFY2(reached.contains(control), qPrintable(reached.join(u' ')));
+    QCOMPARE(reached.size(), 5);
+  }
+
+  // The folder list's up entry is read out as what it does, not as "dot dot".
+  void chooserUpEntrySpeaks() {
+    KeepCurrentDir keep;
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    TChooseDirDLG chooser;
+    chooser.FillContents();
+    QCOMPARE(chooser.DirList->item(0)->text(), QStringLiteral(".."));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(chooser.DirList);
+    QVERIFY(list != nullptr && list->childCount() > 0);
+    QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("Upp en nivå"));
   }
 
   // ---- Install dialog ----
@@ -354,6 +449,69 @@ class WindowsTest : public QObject {
     QVERIFY(QFile::exists(QString::fromStdString(InstallDir) + "/a.exe"));
     QVERIFY(!QFile::exists(typed));
     QCOMPARE(rig.dlg.result(), int(QDialog::Accepted));
+  }
+
+  // A home folder named in Latin-1 gives an install folder no menu entry can name: "Installera"
+  // shows one "Stopp" box, makes nothing and leaves the dialog open; another parent folder
+  // chosen with the browse button then installs.
+  void installFolderTheMenuEntryCannotName() {
+    KeepCurrentDir keep;
+    DialogRig rig("[Init]\nFolderName=Kloss\n[ShortCut]\nName=Kloss\nFile=a.exe\n[Files]\n1=a.exe|a.exe\n", {"a.exe"});
+    const RawFolder latin(Bytes(rig.box.root.path(), "/j\xF6rgen"));
+    const QByteArray& home = latin.Path;
+    qputenv("HOME", home);
+    rig.dlg.FormActivate();
+    QVERIFY(rig.dlg.OKBtn->isEnabled());
+    rig.dlg.OKBtnClick();
+    QCOMPARE(rig.driver.Boxes.size(), size_t(1));
+    QCOMPARE(rig.driver.Boxes[0].Title, QStringLiteral("Stopp"));
+    QCOMPARE(rig.driver.Boxes[0].Text,
+             "Programmet kan inte installeras i " + rig.box.root.path() +
+                 "/jörgen/.local/opt/Kloss\nSökvägen har tecken som inte kan stå i en menypost (den är inte skriven "
+                 "i UTF-8 eller har styrtecken), så programmet skulle inte gå att starta från menyn. Inget har "
+                 "installerats. Välj en annan katalog med knappen bredvid sökvägen.");
+    QCOMPARE(rig.dlg.result(), int(QDialog::Rejected));
+    QVERIFY(rig.dlg.OKBtn->isEnabled());
+    QCOMPARE(::rmdir(home.constData()), 0);  // nothing was made in the home folder
+    QCOMPARE(Tree(rig.box.Home), QStringList());
+    QCOMPARE(::mkdir(home.constData(), 0755), 0);
+
+    TChooseDirDLG chooser(&rig.owner);
+    ChooseDirDLG = &chooser;
+    chooser.OpenFolder(rig.box.Home);
+    rig.driver.OnDialog([](QDialog* d) { d->accept(); });
+    rig.dlg.Button1Click();
+    ChooseDirDLG = nullptr;
+    rig.dlg.OKBtnClick();
+    QCOMPARE(rig.driver.Boxes.size(), size_t(1));
+    QCOMPARE(rig.dlg.result(), int(QDialog::Accepted));
+    QVERIFY(!rig.dlg.InstallFailed);
+    QVERIFY(QFile::exists(rig.box.Home + "/Kloss/a.exe"));
+    // The entry lies in the Latin-1 home's menu folder and names the UTF-8 install folder.
+    QFile entry;
+    std::FILE* raw = std::fopen((home + "/.local/share/applications/Kloss/Kloss.desktop").constData(), "rb");
+    QVERIFY(raw != nullptr);
+    QVERIFY(entry.open(raw, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    const QByteArray text = entry.readAll();
+    QVERIFY2(text.contains(" \"" + rig.box.Home.toUtf8() + "/Kloss/a.exe\"\n"), text.constData());
+  }
+
+  // The chooser never hands over a folder Qt cannot name (a Latin-1 one comes back as another
+  // path, which the installation would make anew): it starts at the nearest folder above such
+  // a current directory and does not offer a default parent under such a home.
+  void chooserAvoidsFoldersItCannotName() {
+    KeepCurrentDir keep;
+    Sandbox box;
+    const RawFolder home(Bytes(box.root.path(), "/j\xF6rgen"));
+    const QByteArray& latin = home.Path;
+    QCOMPARE(::mkdir((latin + "/paket").constData(), 0755), 0);
+    qputenv("HOME", latin);
+    QCOMPARE(::chdir((latin + "/paket").constData()), 0);
+    TChooseDirDLG chooser;
+    QCOMPARE(chooser.Directory(), box.root.path());
+    QCOMPARE(TChooseDirDLG::DefaultParent(), QString());
+    for (int i = 0; i < chooser.DirUnit->count(); ++i)
+      QVERIFY2(!chooser.DirUnit->itemText(i).endsWith(QStringLiteral("[PROGRAM]")), qPrintable(chooser.DirUnit->itemText(i)));
   }
 
   // A new account has neither ~/.local/opt nor the applications folder: showing the
@@ -636,6 +794,33 @@ class WindowsTest : public QObject {
     QCOMPARE(form.BGBild->geometry(), QRect(0, 0, 640, 480));
     QCOMPARE(form.grab().toImage().pixel(320, 240), qRgb(0, 0, 0));
     QVERIFY2(!form.close(), "only the end of the flow closes the main window");
+  }
+
+  // A session's QT_QPA_PLATFORM is tried first; xcb, the platform the package carries, follows
+  // unless it is named already (Qt reads the value as a ';'-separated list, each maybe with
+  // ":arguments").
+  void platformFallsBackToXcb_data() {
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("tried");
+    const char* const rows[][2] = {
+        {"wayland", "wayland;xcb"},
+        {"wayland-egl:nohidpi", "wayland-egl:nohidpi;xcb"},
+        {"wayland;", "wayland;xcb"},
+        {"eglfs;wayland", "eglfs;wayland;xcb"},
+        {"offscreen", "offscreen;xcb"},
+        {"xcb", "xcb"},
+        {"XCB", "XCB"},
+        {"xcb:no-opengl", "xcb:no-opengl"},
+        {"wayland;xcb", "wayland;xcb"},
+        {"xcbx", "xcbx;xcb"},
+        {"", ""},
+    };
+    for (const auto& row : rows) QTest::addRow("'%s'", row[0]) << row[0] << row[1];
+  }
+  void platformFallsBackToXcb() {
+    QFETCH(QString, named);
+    QFETCH(QString, tried);
+    QCOMPARE(QString::fromStdString(WithXcbFallback(named.toStdString())), tried);
   }
 
   // The program's icon is built in, at both sizes, with the pixels of our PNGs.
