@@ -1,5 +1,6 @@
 #include "ValjKat.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -178,6 +179,7 @@ TChooseDirDLG::TChooseDirDLG(QWidget* parent)
   // description too.
   DirUnit->setAccessibleName(QStringLiteral("Enhet"));
   DirUnit->setAccessibleDescription(QStringLiteral("Enhet"));
+  DirUnit->view()->setAccessibleName(QStringLiteral("Enheter"));
   DirList->setAccessibleName(QStringLiteral("Kataloger"));
   Memo1->setAccessibleName(QStringLiteral("Obs"));
 

@@ -15,6 +15,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool imagemagick openbox x11-utils
   liblnk-utils desktop-file-utils fonts-dejavu-core procps libglib2.0-bin python3-gi gir1.2-glib-2.0 btrfs-progs
   debootstrap
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 want=("${BUILD_PACKAGES[@]}")

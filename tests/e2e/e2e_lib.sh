@@ -259,3 +259,13 @@ install_through_dialog() {
   wait_exit "$INSTALLER_PID" 30
   [ "$exit_status" -eq 0 ] || fail "$1: installer exit status $exit_status ($(cat "$E2E_TMP/installer.log"))"
 }
+
+# start_session_bus: a private D-Bus session bus (DBUS_SESSION_BUS_ADDRESS), ended with the
+# script; what it starts on demand (the accessibility bus) ends with it.
+start_session_bus() {
+  : >"$E2E_TMP/bus"
+  dbus-daemon --session --nofork --print-address=5 5>"$E2E_TMP/bus" >"$E2E_TMP/dbus.log" 2>&1 &
+  started_pids+=($!)
+  wait_for 10 grep -q . "$E2E_TMP/bus" || fail "no D-Bus session bus: $(cat "$E2E_TMP/dbus.log")"
+  export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$E2E_TMP/bus")"
+}
