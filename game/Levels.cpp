@@ -70,11 +70,12 @@ void TForm1::FillBricks(const LevelCells& cells) {
 
 void TForm1::PumpingDelay(uint32_t milliseconds) {
   const uint32_t start = DD.GetTickCount();
-  // Unsigned difference: correct across the wrap of the millisecond counter.
+  // Unsigned difference: correct across the wrap of the millisecond counter. A window closed
+  // meanwhile (a quit signal, say) ends the wait: the program is on its way out.
   do {
     DD.Sleep(kWaitSliceMs);
     DD.ProcessMessages();
-  } while (DD.GetTickCount() - start <= milliseconds);
+  } while (DD.GetTickCount() - start <= milliseconds && !DD.WindowClosed());
 }
 
 }  // namespace kloss

@@ -81,6 +81,7 @@ class Media {
   virtual void Sleep(uint32_t milliseconds) = 0;
   virtual void ProcessMessages() = 0;                   // handle every waiting window event; never ticks
   virtual void CloseWindow() = 0;                       // ends the message loop after the running handler
+  virtual bool WindowClosed() const = 0;                // closed, by the game or from outside
   // Folder of the running program, ending in '/'; empty when it cannot be learnt.
   virtual std::string ProgramFolder() = 0;
   virtual uint32_t TimeOfDaySeed() = 0;                 // seed for the level generator

@@ -1,6 +1,9 @@
 #pragma once
-// Sleeping until the window system has something for the game. Apart from the other SDL files,
-// since the X headers it needs define names (DisplayWidth, ...) that the media layer uses.
+// Sleeping until the window system has something for the game, and the quit signals that must
+// end it whenever they come. Apart from the other SDL files, since the X headers it needs define
+// names (DisplayWidth, ...) that the media layer uses.
+#include <cstdint>
+
 struct SDL_Window;
 
 namespace kloss {
@@ -11,8 +14,17 @@ enum class WaitResult {
   TimedOut,  // the time passed with nothing for the game
 };
 
-// Sleeps on the X connection of `window` until it is readable or `timeout` ms have passed;
-// returns at once when an event is already read and waiting.
-WaitResult WaitOnDisplayConnection(SDL_Window* window, int timeout);
+// Sleeps on the X connection of `window` until it is readable, a quit signal comes or
+// `timeout` µs have passed; returns at once when an event is already read and waiting.
+WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout);
+
+// SIGINT and SIGTERM end the game as closing its window does. SDL would turn them into a quit
+// event only inside a pump, which a quiet loop skips: a handler of our own marks them and wakes
+// every wait, whenever they come. Signals the parent set to be ignored stay ignored.
+void CatchQuitSignals();
+bool QuitSignalled();
+
+// The monotonic clock in microseconds: the X server's blank times are on the same clock.
+uint64_t NowMicros();
 
 }  // namespace kloss

@@ -28,6 +28,14 @@ class FrameTimer {
     return static_cast<int>(std::max<uint32_t>(1, std::min<uint32_t>(since / kInterval, 1u << 30)));
   }
 
+  // Starts a tick at `now` whatever the time since the last (the display's blanks pace them);
+  // returns its lag count.
+  int Force(uint32_t now) {
+    const uint32_t since = now - last_;
+    last_ = now;
+    return static_cast<int>(std::max<uint32_t>(1, std::min<uint32_t>(since / kInterval, 1u << 30)));
+  }
+
   // Milliseconds from `now` until the next tick is due (0 when it is due already).
   uint32_t Wait(uint32_t now) const {
     const uint32_t since = now - last_;

@@ -12,15 +12,37 @@ constexpr Rect kWholePicture{0, 0, BackBuffer::kWidth, BackBuffer::kHeight};
 
 }  // namespace
 
+Presenter::~Presenter() = default;
+
+void Presenter::Fit(int width, int height) {
+  frameW_ = width;
+  frameH_ = height;
+  viewport_ = FitPicture(frameW_, frameH_);
+  scaler_.Configure(viewport_);
+}
+
 bool Presenter::MakeSurface() {
+  if (tryPresent_) {
+    tryPresent_ = false;
+    x_ = XPresent::Open(window_);
+  }
+  if (x_ != nullptr) {
+    resized_ = false;
+    // A new pixmap starts black: the bars are never drawn again.
+    if (x_->MakePixmap()) {
+      Fit(x_->Width(), x_->Height());
+      direct_ = true;
+      frame_ = {};
+      made_ = true;
+      return true;
+    }
+    x_.reset();  // the old way from now on
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
   surface_ = surface;
   pixels_ = surface->pixels;
-  frameW_ = surface->w;
-  frameH_ = surface->h;
-  viewport_ = FitPicture(frameW_, frameH_);
-  scaler_.Configure(viewport_);
+  Fit(surface->w, surface->h);
   direct_ = surface->format->format == SDL_PIXELFORMAT_RGB888 && surface->pitch % 4 == 0;
   if (direct_) {
     frame_ = {};
@@ -33,6 +55,7 @@ bool Presenter::MakeSurface() {
 }
 
 void Presenter::Release() {
+  x_.reset();
   frame_ = {};
   made_ = false;
 }
@@ -43,7 +66,10 @@ bool Presenter::Recover() {
   return true;
 }
 
-void Presenter::Present() {
+void Presenter::Present(uint64_t target, uint64_t now, bool atOnce) {
+  target_ = target;
+  atOnce_ = atOnce;
+  now_ = now;
   // The menu and the status screens repeat one picture, and a frame in play changes a few small
   // areas: only the rows its drawing can have changed are compared, and what differs is sent.
   std::vector<Rect> changed;
@@ -58,25 +84,15 @@ void Presenter::Present() {
   Send(changed);
 }
 
-void Presenter::Send(const std::vector<Rect>& changed) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) {
-    lost_ = true;
-    return;
-  }
-  if (Remade(surface)) {
-    if (!MakeSurface()) return;
-    mustSend_ = true;
-  }
-  if (!Lock(surface)) return;
+std::vector<Rect> Presenter::Render(const std::vector<Rect>& changed, uint32_t* pixels, int pitch) {
   std::vector<Rect> areas;
   if (mustSend_ || changed.empty() || shown_.size() != kPicturePixels) {
-    Scale(surface, back_.Pixels(), kWholePicture);
+    if (pixels != nullptr) scaler_.Render(back_.Pixels(), kWholePicture, pixels, pitch);
     shown_.assign(back_.Pixels(), back_.Pixels() + kPicturePixels);
     areas.push_back(Rect{0, 0, frameW_, frameH_});
   } else {
     for (const Rect& part : changed) {
-      const Rect out = Scale(surface, back_.Pixels(), part);
+      const Rect out = pixels != nullptr ? scaler_.Render(back_.Pixels(), part, pixels, pitch) : Rect{};
       if (!out.Empty()) areas.push_back(out);
       for (int32_t y = part.Top; y < part.Bottom; ++y) {
         const size_t row = static_cast<size_t>(y) * BackBuffer::kWidth;
@@ -87,7 +103,78 @@ void Presenter::Send(const std::vector<Rect>& changed) {
   mustSend_ = false;
   unsent_ = RowSet{};
   ++framesSent_;
+  return areas;
+}
+
+void Presenter::Send(const std::vector<Rect>& changed) {
+  if (x_ != nullptr) {
+    SendPresent(changed);
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    lost_ = true;
+    return;
+  }
+  if (Remade(surface)) {
+    if (!MakeSurface()) return;
+    mustSend_ = true;
+  }
+  if (!Lock(surface)) return;
+  // Straight into the window's pixels, or into our copy, converted as it is sent.
+  std::vector<Rect> areas = direct_ ? Render(changed, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4)
+                                    : Render(changed, frame_.data(), frameW_);
   CopyToWindow(surface, areas);
+}
+
+void Presenter::SendPresent(const std::vector<Rect>& changed) {
+  // Like a page flip, the frame waits until the last one has been taken (at its blank).
+  x_->WaitIdle(*clock_, *margin_);
+  if (x_->Failed()) {
+    DropPresent();
+    return;
+  }
+  if (resized_ || x_->SizeChanged()) {
+    resized_ = false;
+    if (!x_->MakePixmap()) {
+      DropPresent();
+      return;
+    }
+    Fit(x_->Width(), x_->Height());
+    mustSend_ = true;
+  }
+  if (mustSend_) exposed_ = false;  // the whole picture goes anyway
+  const std::vector<Rect> areas = Render(changed, x_->Pixels(), x_->Width());
+  x_->Show(areas, target_, atOnce_);
+}
+
+void Presenter::DropPresent() {
+  x_.reset();
+  lost_ = true;
+}
+
+void Presenter::Service(uint64_t now) {
+  if (x_ == nullptr) return;
+  x_->Poll(*clock_, *margin_, now);
+  if (x_->Failed()) {
+    DropPresent();
+    return;
+  }
+  if (x_->Stalled(*clock_, now)) clock_->Reset();
+  // An expose (or a new size) while no frame comes to send the picture whole: it is shown
+  // again from the picture on screen, never from the back buffer, which may be half drawn.
+  if (!exposed_ || !made_ || lost_ || x_->Busy(now)) return;
+  exposed_ = false;
+  if (resized_ || x_->SizeChanged()) {
+    resized_ = false;
+    if (!x_->MakePixmap()) {
+      DropPresent();
+      return;
+    }
+    Fit(x_->Width(), x_->Height());
+    if (shown_.size() == kPicturePixels) scaler_.Render(shown_.data(), kWholePicture, x_->Pixels(), x_->Width());
+  }
+  x_->Show({Rect{0, 0, frameW_, frameH_}}, 0);
 }
 
 bool Presenter::Remade(const SDL_Surface* surface) const {
@@ -133,6 +220,12 @@ void Presenter::CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& area
 
 void Presenter::Exposed() {
   mustSend_ = true;
+  if (x_ != nullptr) {
+    // The pixmap holds the picture on screen (or the frame about to be): shown whole again as
+    // soon as the server is done with the last frame.
+    exposed_ = true;
+    return;
+  }
   // Shows again what is on screen (never the back buffer, which may be half drawn).
   SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
   if (surface == nullptr || !made_) return;

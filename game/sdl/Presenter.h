@@ -3,8 +3,10 @@
 // from it, the picture on screen (to skip sending it again) and whether the window's pixels were
 // lost. Only the areas that changed since the last frame are scaled and sent. Where the window's
 // pixels are 0x00RRGGBB, as on every true-colour X display, the picture is scaled straight into
-// them; otherwise into a copy of our own, converted as it is sent.
+// them; otherwise into a copy of our own, converted as it is sent. Where the X server offers the
+// Present extension the window's pixels are a pixmap of our own instead, shown at a chosen blank.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "media/BackBuffer.h"
@@ -12,6 +14,7 @@
 #include "sdl/RowSet.h"
 #include "sdl/Scaler.h"
 #include "sdl/Viewport.h"
+#include "sdl/XPresent.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -21,6 +24,7 @@ namespace kloss {
 class Presenter {
  public:
   explicit Presenter(const BackBuffer& back) : back_(back) {}
+  ~Presenter();
 
   // The window the picture goes to; null when there is none.
   void SetWindow(SDL_Window* window) { window_ = window; }
@@ -44,13 +48,36 @@ class Presenter {
 
   // The back buffer's rows drawn since the last send, that may differ from the picture shown.
   void Drawn(const RowSet& rows) { unsent_.Add(rows); }
-  // Sends what differs from the picture on screen, or the whole of it when it must.
-  void Present();
+  // Sends what differs from the picture on screen, or the whole of it when it must. Through
+  // Present it is shown at blank `target`, or at once when that is 0 or `atOnce` (a clock that
+  // turns early); `now` is the monotonic time in µs.
+  void Present(uint64_t target = 0, uint64_t now = 0, bool atOnce = false);
+
+  // Frames shown at a blank through the X Present extension, where the display offers it, the
+  // blanks told to `clock` and late frames to `margin`. Asked before the window's pixels are
+  // first made; the old way stays where Present fails.
+  void UsePresent(BlankClock& clock, TickMargin& margin) {
+    tryPresent_ = true;
+    clock_ = &clock;
+    margin_ = &margin;
+  }
+  XPresent* Blanks() const { return x_.get(); }
+  // Waits until the server no longer reads the pixmap for the last frame (through Present).
+  void WaitForPixmap() {
+    if (x_ != nullptr) x_->WaitIdle(*clock_, *margin_);
+  }
+  // Reads the server's answers: blanks, frames shown and pixmaps idle; shows the picture again
+  // after an expose that came while a frame was out. Gives up Present when the server refused
+  // something (the window's pixels then count as lost, and come back the old way).
+  void Service(uint64_t now);
 
   // Window events that concern the picture: it was uncovered or shown again, the window's size
   // changed, or the focus came back. Each sends the next frame whole.
   void Exposed();
-  void Resized() { Exposed(); }
+  void Resized() {
+    resized_ = true;
+    Exposed();
+  }
   void FocusGained() { mustSend_ = true; }
 
   // Where the picture lies in the window.
@@ -66,6 +93,15 @@ class Presenter {
   // Scales the picture's `part` of `picture` into the window's pixels (or our copy of them);
   // returns the window rectangle written. The surface must be locked where it needs it.
   Rect Scale(SDL_Surface* surface, const uint16_t* picture, const Rect& part);
+  // Fits the picture to window pixels of this size.
+  void Fit(int width, int height);
+  // The areas of the picture to send into the window's pixels at `pixels` (whole when `changed`
+  // is empty or a whole frame must go), with the picture on screen brought up to date.
+  std::vector<Rect> Render(const std::vector<Rect>& changed, uint32_t* pixels, int pitch);
+  // Sends through Present, once the server is done with the last frame.
+  void SendPresent(const std::vector<Rect>& changed);
+  // Gives up Present for the old way: the window's pixels count as lost until made anew.
+  void DropPresent();
   // Locks the surface where it must be; false (and the pixels lost) when it cannot be.
   bool Lock(SDL_Surface* surface);
   // Converts our copy of the window's pixels into the surface where they differ in format, then
@@ -74,6 +110,15 @@ class Presenter {
 
   const BackBuffer& back_;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<XPresent> x_;  // the pixmap shown at blanks, where Present is used
+  bool tryPresent_ = false;
+  BlankClock* clock_ = nullptr;
+  TickMargin* margin_ = nullptr;
+  bool exposed_ = false;         // shown again once the frame out comes back
+  bool resized_ = false;         // the pixmap is made anew at the window's size before the next frame
+  uint64_t target_ = 0;          // the blank the frame being sent aims at
+  bool atOnce_ = false;          // ... but is shown at once
+  uint64_t now_ = 0;
   Viewport viewport_;
   Scaler scaler_;
   std::vector<uint32_t> frame_;  // our copy of the window's pixels, 0x00RRGGBB, where they are not

@@ -2,26 +2,51 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "MainUnit.h"
 #include "sdl/ErrorBox.h"
+#include "sdl/EventWait.h"
 #include "sdl/SdlMedia.h"
 
 namespace kloss {
 namespace {
 
+// A video driver named in the environment that cannot start here (a Wayland session's setting
+// where no Wayland display can be reached, say): SDL's other drivers are tried in SDL's own
+// order, those that show nothing excepted, before the first driver's error is given.
+bool StartAnotherVideoDriver(const std::string& asked) {
+  std::vector<std::string> tried;
+  for (size_t from = 0; from <= asked.size();) {
+    const size_t to = std::min(asked.find(',', from), asked.size());
+    tried.push_back(asked.substr(from, to - from));
+    from = to + 1;
+  }
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy") continue;
+    const auto same = [&](const std::string& t) { return SDL_strcasecmp(t.c_str(), name.c_str()) == 0; };
+    if (std::any_of(tried.begin(), tried.end(), same)) continue;
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
+}
+
 // Starts SDL's video. Without a reachable display SDL falls back to an invisible driver; a game
 // that nobody can see or steer would wait forever, so that counts as no display unless such a
 // driver was asked for by name (as the tests do).
 bool StartVideo(std::string& error) {
+  const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string asked = named != nullptr ? named : "";
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
-    return false;
+    return !asked.empty() && StartAnotherVideoDriver(asked);
   }
-  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if ((asked == nullptr || *asked == '\0') && (driver == "offscreen" || driver == "dummy")) {
+  if (asked.empty() && (driver == "offscreen" || driver == "dummy")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     error = "no display is available";
     return false;
@@ -33,6 +58,9 @@ bool StartVideo(std::string& error) {
 
 int RunProgram() {
   SDL_SetHint(SDL_HINT_APP_NAME, kApplicationTitle);
+  // SDL would hear a quit signal only inside a pump; the game's own handler wakes its waits.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  CatchQuitSignals();
   // Losing the focus pauses the game; it must not minimise the window as well.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   std::string videoError;

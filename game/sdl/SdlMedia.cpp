@@ -18,6 +18,13 @@
 #include "sdl/Typing.h"
 
 namespace kloss {
+namespace {
+
+// The X server's timer clock fires each blank within this long before its exact time (its
+// timers count whole milliseconds, and round twice).
+constexpr int64_t kTimerSpread = 2000;
+
+}  // namespace
 
 SdlMedia::SdlMedia() : canvas_(back_, [this](const std::string& m) { ShowErrorBox(m, window_); }) {}
 
@@ -46,6 +53,8 @@ bool SdlMedia::SetUpDisplay() {
   // The picture goes to the window's own pixels (shared memory on X11), not through a GPU
   // context: nothing slow to set up, and a frame in play sends only the small areas that changed.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // On X11 the frames go through Present where the server offers it, each at a vertical blank.
+  presenter_.UsePresent(clock_, margin_);
   if (!presenter_.MakeSurface()) {
     // The window stays without a picture; keys still reach the game, so Esc still ends it.
     busy_ = false;
@@ -86,7 +95,38 @@ bool SdlMedia::DisplayReady() {
 void SdlMedia::PresentFrame() {
   presenter_.Drawn(draw_.Draw());
   if (!DisplayReady() || !active_) return;
-  presenter_.Present();
+  // Like a page flip, a frame waits until the last one has been taken, and only then picks its
+  // blank: a frame that came too late for its own blank must not make the next one late too.
+  const uint64_t asked = NowMicros();
+  presenter_.WaitForPixmap();
+  const uint64_t now = NowMicros();
+  waited_ += now - asked;
+  presenter_.Present(AimFrame(now), now, clock_.CountsEarly());
+}
+
+int64_t SdlMedia::Margin() const {
+  if (!clock_.CountsEarly()) return static_cast<int64_t>(margin_.Margin(clock_.Period(), clock_.Jitter()));
+  // Frames sent at once land when the tick sends them: at the middle of the two milliseconds
+  // in which a timer clock's blank falls, whoever asked for it.
+  return static_cast<int64_t>(margin_.Usual()) + kTimerSpread / 2 - static_cast<int64_t>(clock_.LatestBy());
+}
+
+uint64_t SdlMedia::Grace() const {
+  // A frame shown at once just after its blank still belongs to it; one queued would wait a
+  // whole period for the next.
+  return clock_.CountsEarly() ? static_cast<uint64_t>(clock_.Period() / 4) : 0;
+}
+
+uint64_t SdlMedia::AimFrame(uint64_t now) {
+  if (!InStepWithBlanks()) return 0;
+  // A tick's frame aims at the tick's blank. One sent outside the ticks (a set-up's status
+  // screen), or by a tick that ran too long for its blank, at the next blank it can still make;
+  // never at a blank another frame aims at.
+  const uint64_t target =
+      std::max({inTick_ ? tick_.Target : 0, pacer_.LastTarget() + 1, clock_.FirstAt(now > Grace() ? now - Grace() : 0)});
+  if (inTick_) tick_.Target = target;
+  pacer_.Aimed(target);
+  return target;
 }
 
 void SdlMedia::FinalizeDisplay() {
@@ -258,20 +298,27 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
 void SdlMedia::ProcessMessages() { HandleEvents(true); }
 
 void SdlMedia::HandleEvents(bool pump) {
+  if (QuitSignalled()) closed_ = true;
   // One pump for all waiting events: each pump asks the X server again.
   if (pump) SDL_PumpEvents();
   SDL_Event event;
   while (!closed_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event);
 }
 
-void SdlMedia::WaitForEvents(uint32_t maxWait) {
+void SdlMedia::WaitForEvents(uint64_t maxWait) {
   if (maxWait == 0) return;
-  const int timeout = static_cast<int>(std::min<uint32_t>(maxWait, 1u << 30));
-  const WaitResult waited = WaitOnDisplayConnection(window_, timeout);
+  const WaitResult waited = WaitOnDisplayConnection(window_, maxWait);
   quiet_ = waited == WaitResult::TimedOut;
   if (waited != WaitResult::NotX11) return;
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, timeout) != 0) Dispatch(event);
+  const uint64_t ms = std::min<uint64_t>((maxWait + 999) / 1000, 1u << 30);
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) Dispatch(event);
+}
+
+void SdlMedia::Tick(int lag) {
+  inTick_ = true;
+  Guarded([&] { form_->DXTimerTimer(lag); }, window_);
+  inTick_ = false;
 }
 
 void SdlMedia::RunOnce(uint32_t maxWait) {
@@ -280,19 +327,40 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   // comes during a tick wakes the next wait at once.
   HandleEvents(!quiet_);
   if (closed_) return;
+  const uint64_t now = NowMicros();
+  presenter_.Service(now);
+  uint64_t wait = maxWait == UINT32_MAX ? UINT64_MAX : uint64_t{maxWait} * 1000;
   if (timer_.Enabled() && active_) {
-    if (const int lag = timer_.Poll(SDL_GetTicks())) {
-      Guarded([&] { form_->DXTimerTimer(lag); }, window_);
-      return;
+    // The next blank is asked for at every tick; the answer is read at the one after.
+    if (XPresent* blanks = presenter_.Blanks()) blanks->Ask(now);
+    if (InStepWithBlanks()) {
+      // As late before the blank its frame aims at as the ticks of late have needed.
+      const FramePacer::Plan plan = pacer_.Next(clock_, now, Margin(), Grace());
+      if (plan.Due <= now) {
+        tick_ = plan;
+        waited_ = 0;
+        Tick(timer_.Force(SDL_GetTicks()));
+        // The tick's own time: a wait for the last frame's blank says nothing of the margin.
+        margin_.Took(plan.Due, NowMicros() - waited_);
+        pacer_.Ticked(clock_, tick_);
+        return;
+      }
+      wait = std::min(wait, plan.Due - now);
+    } else {
+      if (const int lag = timer_.Poll(SDL_GetTicks())) {
+        Tick(lag);
+        pacer_.TickedAtOnce(now);
+        return;
+      }
+      wait = std::min<uint64_t>(wait, uint64_t{timer_.Wait(SDL_GetTicks())} * 1000);
     }
-    maxWait = std::min(maxWait, timer_.Wait(SDL_GetTicks()));
   }
   // Sleep until the next event or the next tick: the loop must not spin a core. A sound device
   // that has been quiet for a while is put to rest first, so that nothing wakes in vain.
-  const uint32_t now = SDL_GetTicks();
-  sound_.Rest(now);
-  maxWait = std::min(maxWait, sound_.UntilRest(now));
-  WaitForEvents(maxWait);
+  const uint32_t ms = SDL_GetTicks();
+  sound_.Rest(ms);
+  wait = std::min<uint64_t>(wait, uint64_t{sound_.UntilRest(ms)} * 1000);
+  WaitForEvents(wait);
 }
 
 void SdlMedia::RunMessageLoop() {

@@ -10,6 +10,7 @@
 #include "media/BackBuffer.h"
 #include "media/Media.h"
 #include "sdl/DrawList.h"
+#include "sdl/FramePacing.h"
 #include "sdl/FrameTimer.h"
 #include "sdl/Presenter.h"
 #include "sdl/SdlSound.h"
@@ -70,6 +71,7 @@ class SdlMedia : public Media {
   void Sleep(uint32_t milliseconds) override;
   void ProcessMessages() override;
   void CloseWindow() override { closed_ = true; }
+  bool WindowClosed() const override { return closed_; }
   std::string ProgramFolder() override;
   uint32_t TimeOfDaySeed() override;
 
@@ -84,6 +86,8 @@ class SdlMedia : public Media {
   // The window, its pixels and the frames sent; tests lose the pixels through it.
   Presenter& Picture() { return presenter_; }
   uint32_t LastTickTime() const { return timer_.LastTick(); }
+  // Ticks are in step with the display's blanks (Present, and a steady clock).
+  bool InStepWithBlanks() const { return presenter_.Blanks() != nullptr && clock_.Steady(); }
   // Handles one window event as the message loop would (never a tick).
   void Dispatch(const SDL_Event& event);
   // Runs one pass of the message loop: the waiting events, then a due tick or a wait of at most
@@ -96,8 +100,15 @@ class SdlMedia : public Media {
   // Keeps the pointer inside the window while it has the focus.
   void ConfinePointer(bool confine);
   void ReleaseDisplay();
-  // Sleeps until an event comes or `maxWait` ms have passed.
-  void WaitForEvents(uint32_t maxWait);
+  // Sleeps until an event comes or `maxWait` µs have passed.
+  void WaitForEvents(uint64_t maxWait);
+  // Runs one tick of the frame timer with its lag count.
+  void Tick(int lag);
+  // The blank a frame sent now aims at (0: shown at once, where no blank is to be had).
+  uint64_t AimFrame(uint64_t now);
+  // How long before its blank a tick starts; how long after it its frame may still be sent.
+  int64_t Margin() const;
+  uint64_t Grace() const;
   // Hands the waiting events to the window, after asking the system for new ones when `pump`.
   void HandleEvents(bool pump);
 
@@ -106,7 +117,13 @@ class SdlMedia : public Media {
   TextCanvas canvas_;
   DrawList draw_{back_, canvas_};
   SdlSound sound_;
-  FrameTimer timer_;
+  FrameTimer timer_;      // the 15 ms rhythm where no blank is to be had
+  BlankClock clock_;      // the display's blanks, where Present tells them
+  TickMargin margin_;
+  FramePacer pacer_;
+  bool inTick_ = false;
+  FramePacer::Plan tick_;  // the running tick's blank
+  uint64_t waited_ = 0;    // µs the running tick waited for the server to take the last frame
   std::vector<std::unique_ptr<Sprite>> sprites_;
 
   SDL_Window* window_ = nullptr;

@@ -97,6 +97,7 @@ class FakeMedia : public Media {
     }
   }
   void CloseWindow() override { closed = true; }
+  bool WindowClosed() const override { return closed; }
   std::string ProgramFolder() override { return folder; }
   uint32_t TimeOfDaySeed() override { return seed; }
 

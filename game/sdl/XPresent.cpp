@@ -1,0 +1,247 @@
+#include "sdl/XPresent.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/present.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+#include "sdl/EventWait.h"
+
+namespace kloss {
+namespace {
+
+// A frame or a question that has not come back this long after its blank waits for a clock
+// that stalled.
+constexpr uint64_t kStall = 50000;
+// A frame sent this long before its blank's time must be shown there.
+constexpr uint64_t kClear = 1000;
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> Own(T* reply) {
+  return Reply<T>(reply, &std::free);
+}
+
+// The window's visual draws 0x00RRGGBB pixels of 32 bits, as the scaler writes them. SDL picks
+// a DirectColor visual where there is one (for gamma ramps), with the same pixels.
+bool TrueColour(xcb_connection_t* c, uint32_t visual, uint8_t depth) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  bool wide = false;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->depth == depth) wide = f.data->bits_per_pixel == 32;
+  if (!wide || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+  for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+    for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+        if (v.data->visual_id == visual)
+          return (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR || v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR) &&
+                 v.data->red_mask == 0xFF0000 &&
+                 v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<XPresent> XPresent::Open(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return nullptr;
+  // The window was made on SDL's connection: it must have reached the server before ours asks.
+  XSync(info.info.x11.display, False);
+
+  std::unique_ptr<XPresent> p(new XPresent);
+  p->window_ = static_cast<uint32_t>(info.info.x11.window);
+  xcb_connection_t* c = xcb_connect(DisplayString(info.info.x11.display), nullptr);
+  p->connection_ = c;
+  if (xcb_connection_has_error(c)) return nullptr;
+  for (const xcb_extension_t* ext : {&xcb_present_id, &xcb_shm_id, &xcb_xfixes_id}) {
+    const xcb_query_extension_reply_t* e = xcb_get_extension_data(c, const_cast<xcb_extension_t*>(ext));
+    if (e == nullptr || !e->present) return nullptr;
+  }
+  // One round trip for all the questions.
+  const auto presentAsked = xcb_present_query_version(c, 1, 2);
+  const auto shmAsked = xcb_shm_query_version(c);
+  const auto fixesAsked = xcb_xfixes_query_version(c, 5, 0);
+  const auto attributesAsked = xcb_get_window_attributes(c, p->window_);
+  const auto geometryAsked = xcb_get_geometry(c, p->window_);
+  const auto present = Own(xcb_present_query_version_reply(c, presentAsked, nullptr));
+  const auto shm = Own(xcb_shm_query_version_reply(c, shmAsked, nullptr));
+  const auto fixes = Own(xcb_xfixes_query_version_reply(c, fixesAsked, nullptr));
+  const auto attributes = Own(xcb_get_window_attributes_reply(c, attributesAsked, nullptr));
+  const auto geometry = Own(xcb_get_geometry_reply(c, geometryAsked, nullptr));
+  if (!present || !shm || !shm->shared_pixmaps || !fixes || fixes->major_version < 2 || !attributes || !geometry)
+    return nullptr;
+  p->depth_ = geometry->depth;
+  if (!TrueColour(c, attributes->visual, p->depth_)) return nullptr;
+
+  p->eventId_ = xcb_generate_id(c);
+  xcb_present_select_input(c, p->eventId_, p->window_,
+                           XCB_PRESENT_EVENT_MASK_CONFIGURE_NOTIFY | XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY |
+                               XCB_PRESENT_EVENT_MASK_IDLE_NOTIFY);
+  p->events_ = xcb_register_for_special_xge(c, &xcb_present_id, p->eventId_, nullptr);
+  p->region_ = xcb_generate_id(c);
+  xcb_xfixes_create_region(c, p->region_, 0, nullptr);
+  if (p->events_ == nullptr || !p->MakePixmap()) return nullptr;
+  return p;
+}
+
+XPresent::~XPresent() {
+  if (connection_ == nullptr) return;
+  FreePixmap();
+  if (events_ != nullptr) xcb_unregister_for_special_event(connection_, events_);
+  // Closing the connection frees what the server holds for it.
+  xcb_disconnect(connection_);
+}
+
+void XPresent::FreePixmap() {
+  // The server keeps what a frame still in flight reads; our side may let go at once.
+  if (pixmap_ != 0) xcb_free_pixmap(connection_, pixmap_);
+  if (segment_ != 0) xcb_shm_detach(connection_, segment_);
+  if (pixels_ != nullptr) shmdt(pixels_);
+  xcb_flush(connection_);
+  pixmap_ = segment_ = 0;
+  pixels_ = nullptr;
+  width_ = height_ = 0;
+  frameOut_ = false;
+}
+
+bool XPresent::MakePixmap() {
+  FreePixmap();
+  sizeChanged_ = false;
+  xcb_connection_t* c = connection_;
+  const auto geometry = Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window_), nullptr));
+  if (!geometry || geometry->depth != depth_ || geometry->width == 0 || geometry->height == 0) return false;
+  const size_t bytes = size_t{geometry->width} * geometry->height * 4;
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* memory = shmat(id, nullptr, 0);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return false;
+  }
+  const uint32_t segment = xcb_generate_id(c);
+  const uint32_t pixmap = xcb_generate_id(c);
+  // Writable: a pixmap may be drawn on by the server, so it refuses one on a read-only segment.
+  const auto attached = xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 0);
+  const auto made = xcb_shm_create_pixmap_checked(c, pixmap, window_, geometry->width, geometry->height, depth_,
+                                                  segment, 0);
+  const auto attachError = Own(xcb_request_check(c, attached));
+  const auto makeError = Own(xcb_request_check(c, made));
+  // Both sides hold it now (or never will): it goes with the last of them, whatever happens.
+  shmctl(id, IPC_RMID, nullptr);
+  pixels_ = static_cast<uint32_t*>(memory);
+  if (!attachError) segment_ = segment;
+  if (attachError || makeError) {
+    FreePixmap();
+    return false;
+  }
+  pixmap_ = pixmap;
+  width_ = geometry->width;
+  height_ = geometry->height;
+  return true;
+}
+
+void XPresent::Show(const std::vector<Rect>& areas, uint64_t msc, bool atOnce) {
+  std::vector<xcb_rectangle_t> rects;
+  rects.reserve(areas.size());
+  for (const Rect& a : areas)
+    rects.push_back(xcb_rectangle_t{static_cast<int16_t>(a.Left), static_cast<int16_t>(a.Top),
+                                    static_cast<uint16_t>(a.Width()), static_cast<uint16_t>(a.Height())});
+  xcb_xfixes_set_region(connection_, region_, static_cast<uint32_t>(rects.size()), rects.data());
+  // Copied, never flipped: the one pixmap is ours again as soon as the server has copied it.
+  const uint32_t options = XCB_PRESENT_OPTION_COPY | (msc == 0 || atOnce ? XCB_PRESENT_OPTION_ASYNC : 0);
+  xcb_present_pixmap(connection_, window_, pixmap_, ++serial_, XCB_NONE, region_, 0, 0, XCB_NONE, XCB_NONE,
+                     XCB_NONE, options, msc, 0, 0, 0, nullptr);
+  xcb_flush(connection_);
+  frameTarget_ = msc;
+  frameAtOnce_ = atOnce;
+  frameSent_ = NowMicros();
+  frameOut_ = true;
+  ++sentFrames_;
+}
+
+bool XPresent::Busy(uint64_t now) const {
+  // At once: long answered unless the server is stuck. At a blank: 50 ms after it at most.
+  return frameOut_ && now - frameSent_ < kStall + (frameTarget_ != 0 ? 2 * BlankClock::kSlowestPeriod : 0);
+}
+
+void XPresent::WaitIdle(BlankClock& clock, TickMargin& margin) {
+  for (uint64_t now = NowMicros(); Busy(now) && !failed_; now = NowMicros()) {
+    pollfd connection{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    const uint64_t left = kStall + 2 * BlankClock::kSlowestPeriod;  // Busy ends by then anyway
+    poll(&connection, 1, static_cast<int>(left / 1000) + 1);
+    Poll(clock, margin, NowMicros());
+  }
+}
+
+void XPresent::Ask(uint64_t now) {
+  if (askOpen_) return;
+  // The next blank whatever its count: divisor 1, remainder 0.
+  xcb_present_notify_msc(connection_, window_, ++askSerial_, 0, 1, 0);
+  xcb_flush(connection_);
+  askSent_ = now;
+  askOpen_ = true;
+}
+
+bool XPresent::Stalled(const BlankClock& clock, uint64_t now) const {
+  const uint64_t due = askSent_ + (clock.Steady() ? static_cast<uint64_t>(clock.Period()) : 0);
+  return askOpen_ && now > due + kStall;
+}
+
+void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
+  while (xcb_generic_event_t* event = xcb_poll_for_special_event(connection_, events_)) {
+    const auto* any = reinterpret_cast<const xcb_present_generic_event_t*>(event);
+    switch (any->evtype) {
+      case XCB_PRESENT_EVENT_COMPLETE_NOTIFY: {
+        const auto* done = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
+        if (done->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && done->serial == askSerial_) {
+          askOpen_ = false;
+          clock.Blank(done->msc, done->ust, now);
+        } else if (done->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && done->serial == serial_ && frameTarget_ != 0 &&
+                   done->mode == XCB_PRESENT_COMPLETE_MODE_COPY && clock.Steady()) {
+          // A frame that reached the server after its blank is copied at once, a little late.
+          const bool late = done->msc > frameTarget_ || done->ust > clock.TimeOf(frameTarget_) + 1000;
+          late ? margin.Missed() : margin.Made();
+          // One aimed at the coming blank well before it, yet shown at the next: the server's
+          // count had turned already.
+          if (!frameAtOnce_ && clock.TimeOf(frameTarget_) > frameSent_ + kClear)
+            clock.AimedClear(frameTarget_, done->msc);
+        }
+        break;
+      }
+      case XCB_PRESENT_EVENT_IDLE_NOTIFY: {
+        const auto* idle = reinterpret_cast<const xcb_present_idle_notify_event_t*>(event);
+        if (idle->serial == serial_ && idle->pixmap == pixmap_) frameOut_ = false;
+        break;
+      }
+      case XCB_PRESENT_EVENT_CONFIGURE_NOTIFY: {
+        const auto* configure = reinterpret_cast<const xcb_present_configure_notify_event_t*>(event);
+        if (configure->width != width_ || configure->height != height_) sizeChanged_ = true;
+        break;
+      }
+      default:
+        break;
+    }
+    std::free(event);
+  }
+  // Nothing else is asked for on this connection: anything in its queue is an error.
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    if (event->response_type == 0) failed_ = true;
+    std::free(event);
+  }
+  if (xcb_connection_has_error(connection_)) failed_ = true;
+}
+
+}  // namespace kloss

@@ -1,0 +1,87 @@
+#pragma once
+// Frames shown at a chosen vertical blank through the X Present extension: the picture is scaled
+// into a shared-memory pixmap the window's size and presented with the changed areas as the
+// update region. Its own connection to the display keeps the server's answers (blanks, frames
+// shown, pixmaps idle) from waking the game's event loop: they are read at the next tick.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "media/Geometry.h"
+#include "sdl/FramePacing.h"
+
+struct SDL_Window;
+struct xcb_connection_t;
+struct xcb_special_event;
+
+namespace kloss {
+
+class XPresent {
+ public:
+  // Null where the window is no X11 window, or the display offers no Present, no MIT-SHM
+  // pixmaps (a remote display) or no XFixes regions, or the window's pixels are not 32-bit
+  // 0x00RRGGBB.
+  static std::unique_ptr<XPresent> Open(SDL_Window* window);
+  ~XPresent();
+  XPresent(const XPresent&) = delete;
+  XPresent& operator=(const XPresent&) = delete;
+
+  // A pixmap the window's present size; false when it cannot be made (the old one is gone).
+  bool MakePixmap();
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  uint32_t* Pixels() const { return pixels_; }
+  // The window's size differs from the pixmap's (the server reported a new one).
+  bool SizeChanged() const { return sizeChanged_; }
+
+  // Shows `areas` of the pixmap in the window at blank `msc`, or at once when it is 0 or
+  // `atOnce` (then `msc` only tells which blank the frame belongs to).
+  void Show(const std::vector<Rect>& areas, uint64_t msc, bool atOnce = false);
+  // A frame sent is still being read from the pixmap. One that has not come back long after
+  // its blank (a clock that stalled) no longer counts: the picture must not freeze for it.
+  bool Busy(uint64_t now) const;
+  // Waits until the last frame is no longer read from the pixmap (or no longer counts).
+  void WaitIdle(BlankClock& clock, TickMargin& margin);
+  // Asks to hear of the next blank, unless a question is open.
+  void Ask(uint64_t now);
+  // The blank asked for has not come 50 ms after it was due: the display's clock stalls.
+  bool Stalled(const BlankClock& clock, uint64_t now) const;
+  // Reads what the server has sent, never waiting: blanks go to `clock`, frames shown after
+  // the blank they aimed at to `margin`.
+  void Poll(BlankClock& clock, TickMargin& margin, uint64_t now);
+  // The server refused a request or the connection broke: frames must go another way.
+  bool Failed() const { return failed_; }
+
+  int SentFrames() const { return sentFrames_; }
+
+ private:
+  XPresent() = default;
+  void FreePixmap();
+
+  xcb_connection_t* connection_ = nullptr;
+  xcb_special_event* events_ = nullptr;
+  uint32_t window_ = 0;
+  uint32_t eventId_ = 0;
+  uint32_t region_ = 0;
+  uint8_t depth_ = 0;
+
+  uint32_t pixmap_ = 0;
+  uint32_t segment_ = 0;
+  uint32_t* pixels_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  bool sizeChanged_ = false;
+
+  uint32_t serial_ = 0;        // of the last frame sent
+  uint64_t frameTarget_ = 0;   // the blank it aimed at (0: at once)
+  uint64_t frameSent_ = 0;
+  bool frameAtOnce_ = false;
+  bool frameOut_ = false;      // sent and its pixmap not idle yet
+  uint32_t askSerial_ = 0;
+  uint64_t askSent_ = 0;
+  bool askOpen_ = false;
+  bool failed_ = false;
+  int sentFrames_ = 0;
+};
+
+}  // namespace kloss
