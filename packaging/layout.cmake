@@ -43,6 +43,9 @@ set(system_libraries
   "^libGL" "^libEGL\\.so" "^libOpenGL\\.so" "^libgbm\\.so" "^libdrm\\.so" "^libvulkan\\.so"
   # The X client core: every X11 or XWayland desktop has it, matched to its server.
   "^libX11\\.so" "^libX11-xcb\\.so" "^libxcb\\.so" "^libXau\\.so" "^libXdmcp\\.so" "^libXext\\.so"
+  # The xcb extensions that Mesa's GL, EGL and Vulkan drivers need, so on every X desktop: the
+  # game presents its frames with Present from shared memory, regions by XFixes.
+  "^libxcb-present\\.so" "^libxcb-shm\\.so" "^libxcb-xfixes\\.so"
   # Wayland's client libraries: the display stack of a Wayland desktop, like the GL driver.
   "^libwayland-"
   # Sound: ALSA and PulseAudio's client libraries speak to the machine's own sound system.

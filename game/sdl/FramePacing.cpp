@@ -28,9 +28,10 @@ void BlankClock::Blank(uint64_t msc, uint64_t ust, uint64_t now) {
     if (msc == last_.Msc && ust == last_.Ust) return;
     bool consistent = msc > last_.Msc && ust > last_.Ust;
     if (consistent && count_ >= 2) {
-      // One blank's time may jitter by a fraction of the period, never by a quarter of it.
+      // A blank's time may jitter by a millisecond or two (a timer clock counts whole ms), but a
+      // display that changed its rate (60 to 75 Hz is 3.3 ms a blank) must be noticed.
       const double step = static_cast<double>(ust - last_.Ust) / static_cast<double>(msc - last_.Msc);
-      consistent = std::abs(step - period_) <= period_ / 4;
+      consistent = std::abs(step - period_) <= period_ / 8 + 1000;
     }
     // One report off the rhythm is a blank reported late (a busy server); two in a row are a
     // clock that changed.

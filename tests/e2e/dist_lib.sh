@@ -13,7 +13,7 @@ case $DEBIAN_RELEASE in
   trixie) ROOT="$KLOSS_BUILD_DIR/dist-minimal-root-trixie" ALSA=libasound2t64 ;;
   *) echo "DEBIAN_RELEASE must be bookworm or trixie, not $DEBIAN_RELEASE" >&2; exit 1 ;;
 esac
-MINIMAL_PACKAGES=xvfb,xauth,openbox,x11-utils,xdotool,libgl1,$ALSA,libfontconfig1,fonts-dejavu-core,procps,libegl1,libopengl0,libgbm1,libwayland-client0,libwayland-cursor0,libwayland-egl1,libpulse0
+MINIMAL_PACKAGES=xvfb,xauth,openbox,x11-utils,xdotool,libgl1,$ALSA,libfontconfig1,fonts-dejavu-core,procps,libegl1,libopengl0,libgbm1,libwayland-client0,libwayland-cursor0,libwayland-egl1,libpulse0,libxcb-present0,libxcb-shm0,libxcb-xfixes0
 ROOT_USER=spelare
 ROOT_PACKAGE=/opt/klossbana  # where the package is copied inside the system
 

@@ -47,12 +47,14 @@ wait_until() {
 # The private X server's screen size; the measuring scripts may ask for another.
 E2E_SCREEN=${E2E_SCREEN:-1024x768}
 E2E_DEPTH=${E2E_DEPTH:-24}  # bits per pixel of the screen
+E2E_XVFB_ARGS=${E2E_XVFB_ARGS:-}  # more options for Xvfb, e.g. "-fakescreenfps 75"
 
 # One attempt at a private X server (E2E_SCREEN) with openbox; false when either does not come up.
 try_start_x() {
   # Xvfb picks a free display itself, so parallel test runs never share one.
   : >"$E2E_TMP/display"
-  Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN}x${E2E_DEPTH}" -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  # shellcheck disable=SC2086  # E2E_XVFB_ARGS holds several words
+  Xvfb -displayfd 5 ${E2E_XVFB_ARGS:-} -screen 0 "${E2E_SCREEN}x${E2E_DEPTH}" -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   started_pids+=($!)
   wait_for 30 grep -q . "$E2E_TMP/display" || return 1
   export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
