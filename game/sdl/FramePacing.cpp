@@ -65,10 +65,12 @@ void BlankClock::Blank(uint64_t msc, uint64_t ust, uint64_t now) {
   latestBy_ = static_cast<uint64_t>(latest);
 }
 
-void BlankClock::AimedClear(uint64_t aimed, uint64_t shown) {
-  if (shown > aimed)
+void BlankClock::Counted(uint64_t coming, uint64_t msc, uint64_t ust) {
+  if (!Steady()) return;
+  const uint64_t at = TimeOf(coming);
+  if (msc >= coming && ust + 500 < at)
     early_ = std::min(early_ + 1, 3);
-  else if (shown == aimed)
+  else if (ust + 500 >= at)
     early_ = std::max(early_ - 1, -3);
 }
 

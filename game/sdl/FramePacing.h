@@ -21,12 +21,13 @@ class BlankClock {
   // A blank the display reported: its count (MSC) and its time (UST), read at `now`. A report
   // from another clock (a time far from ours) or out of order starts the learning anew.
   void Blank(uint64_t msc, uint64_t ust, uint64_t now);
-  // A frame aimed at blank `aimed` and sent clearly before its time was shown at `shown`. A
-  // display counts a blank as it comes; the X server's timer clock (a virtual screen) rounds
-  // the time to the nearest blank, so its count turns half a period early and it shows such a
-  // frame a blank late. Where it does, frames are sent at once just before their blank, as
-  // late as the tick allows, rather than half a period early: a virtual screen does not tear.
-  void AimedClear(uint64_t aimed, uint64_t shown);
+  // The server's answer to a question about blank `coming`, asked well before it (between two
+  // blanks): its count `msc` and time `ust`. A display counts a blank as it comes and answers
+  // then. The X server's timer clock (a virtual screen) rounds the time to the nearest blank:
+  // its count turns half a period early, it answers at once, and it takes a frame aimed at the
+  // coming blank for late in that half. There frames are sent at once just before their blank,
+  // as late as the tick allows, rather than half a period early: a virtual screen does not tear.
+  void Counted(uint64_t coming, uint64_t msc, uint64_t ust);
   bool CountsEarly() const { return early_ > 0; }
   // Forgets what it learnt: blanks stopped coming, or the window moved to another display.
   void Reset() {
@@ -65,7 +66,7 @@ class BlankClock {
   double period_ = 0;
   uint64_t latestBy_ = 0;
   int strikes_ = 0;  // reports off the rhythm in a row
-  int early_ = 0;  // frames aimed clearly, for (above 0) or against the early turn, -3..3
+  int early_ = 0;  // answers for (above 0) or against the early turn, within -3..3
   std::array<uint32_t, 32> misses_{};  // distances of the recent blanks from their predicted times
   int nextMiss_ = 0;
 };

@@ -104,6 +104,22 @@ void SdlMedia::PresentFrame() {
   presenter_.Present(AimFrame(now), now, clock_.CountsEarly());
 }
 
+uint64_t SdlMedia::AskCount(uint64_t now) {
+  // Twice a second, between two blanks, well clear of both: a clock that turns early answers
+  // before the blank. Returns how long until the next chance.
+  XPresent* blanks = presenter_.Blanks();
+  if (blanks->CountOpen() || now - counted_ < 500000) return UINT64_MAX;
+  const uint64_t coming = clock_.FirstAt(now);
+  const double period = clock_.Period();
+  const uint64_t from = clock_.TimeOf(coming) - static_cast<uint64_t>(period * 0.4);
+  const uint64_t to = clock_.TimeOf(coming) - static_cast<uint64_t>(period * 0.15);
+  if (now < from) return from - now;
+  if (now > to) return clock_.TimeOf(coming + 1) - static_cast<uint64_t>(period * 0.4) - now;
+  blanks->AskCount(coming);
+  counted_ = now;
+  return UINT64_MAX;
+}
+
 int64_t SdlMedia::Margin() const {
   if (!clock_.CountsEarly()) return static_cast<int64_t>(margin_.Margin(clock_.Period(), clock_.Jitter()));
   // Frames sent at once land when the tick sends them: at the middle of the two milliseconds
@@ -333,6 +349,7 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   if (timer_.Enabled() && active_) {
     // The next blank is asked for at every tick; the answer is read at the one after.
     if (XPresent* blanks = presenter_.Blanks()) blanks->Ask(now);
+    if (InStepWithBlanks()) wait = std::min(wait, AskCount(now));
     if (InStepWithBlanks()) {
       // As late before the blank its frame aims at as the ticks of late have needed.
       const FramePacer::Plan plan = pacer_.Next(clock_, now, Margin(), Grace());

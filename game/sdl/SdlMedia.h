@@ -109,6 +109,8 @@ class SdlMedia : public Media {
   // How long before its blank a tick starts; how long after it its frame may still be sent.
   int64_t Margin() const;
   uint64_t Grace() const;
+  // Asks the server's count of a coming blank now and then; µs until it should be asked.
+  uint64_t AskCount(uint64_t now);
   // Hands the waiting events to the window, after asking the system for new ones when `pump`.
   void HandleEvents(bool pump);
 
@@ -124,6 +126,7 @@ class SdlMedia : public Media {
   bool inTick_ = false;
   FramePacer::Plan tick_;  // the running tick's blank
   uint64_t waited_ = 0;    // µs the running tick waited for the server to take the last frame
+  uint64_t counted_ = 0;   // when the server's count was last asked for
   std::vector<std::unique_ptr<Sprite>> sprites_;
 
   SDL_Window* window_ = nullptr;

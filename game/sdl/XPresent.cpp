@@ -22,8 +22,6 @@ namespace {
 // A frame or a question that has not come back this long after its blank waits for a clock
 // that stalled.
 constexpr uint64_t kStall = 50000;
-// A frame sent this long before its blank's time must be shown there.
-constexpr uint64_t kClear = 1000;
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -166,7 +164,6 @@ void XPresent::Show(const std::vector<Rect>& areas, uint64_t msc, bool atOnce) {
                      XCB_NONE, options, msc, 0, 0, 0, nullptr);
   xcb_flush(connection_);
   frameTarget_ = msc;
-  frameAtOnce_ = atOnce;
   frameSent_ = NowMicros();
   frameOut_ = true;
   ++sentFrames_;
@@ -189,10 +186,21 @@ void XPresent::WaitIdle(BlankClock& clock, TickMargin& margin) {
 void XPresent::Ask(uint64_t now) {
   if (askOpen_) return;
   // The next blank whatever its count: divisor 1, remainder 0.
-  xcb_present_notify_msc(connection_, window_, ++askSerial_, 0, 1, 0);
+  askSerial_ += 2;
+  xcb_present_notify_msc(connection_, window_, askSerial_, 0, 1, 0);
   xcb_flush(connection_);
   askSent_ = now;
   askOpen_ = true;
+}
+
+void XPresent::AskCount(uint64_t coming) {
+  if (countOpen_) return;
+  // Divisor 0: at blank `coming`, or at once where the server counts it already.
+  countSerial_ += 2;
+  xcb_present_notify_msc(connection_, window_, countSerial_, coming, 0, 0);
+  xcb_flush(connection_);
+  countComing_ = coming;
+  countOpen_ = true;
 }
 
 bool XPresent::Stalled(const BlankClock& clock, uint64_t now) const {
@@ -209,15 +217,14 @@ void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
         if (done->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && done->serial == askSerial_) {
           askOpen_ = false;
           clock.Blank(done->msc, done->ust, now);
+        } else if (done->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && done->serial == countSerial_) {
+          countOpen_ = false;
+          clock.Counted(countComing_, done->msc, done->ust);
         } else if (done->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && done->serial == serial_ && frameTarget_ != 0 &&
                    done->mode == XCB_PRESENT_COMPLETE_MODE_COPY && clock.Steady()) {
           // A frame that reached the server after its blank is copied at once, a little late.
           const bool late = done->msc > frameTarget_ || done->ust > clock.TimeOf(frameTarget_) + 1000;
           late ? margin.Missed() : margin.Made();
-          // One aimed at the coming blank well before it, yet shown at the next: the server's
-          // count had turned already.
-          if (!frameAtOnce_ && clock.TimeOf(frameTarget_) > frameSent_ + kClear)
-            clock.AimedClear(frameTarget_, done->msc);
         }
         break;
       }

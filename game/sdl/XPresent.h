@@ -44,6 +44,10 @@ class XPresent {
   void WaitIdle(BlankClock& clock, TickMargin& margin);
   // Asks to hear of the next blank, unless a question is open.
   void Ask(uint64_t now);
+  // Asks for the server's count of blank `coming`, unless that question is open (see
+  // BlankClock::Counted).
+  void AskCount(uint64_t coming);
+  bool CountOpen() const { return countOpen_; }
   // The blank asked for has not come 50 ms after it was due: the display's clock stalls.
   bool Stalled(const BlankClock& clock, uint64_t now) const;
   // Reads what the server has sent, never waiting: blanks go to `clock`, frames shown after
@@ -75,11 +79,13 @@ class XPresent {
   uint32_t serial_ = 0;        // of the last frame sent
   uint64_t frameTarget_ = 0;   // the blank it aimed at (0: at once)
   uint64_t frameSent_ = 0;
-  bool frameAtOnce_ = false;
   bool frameOut_ = false;      // sent and its pixmap not idle yet
-  uint32_t askSerial_ = 0;
+  uint32_t askSerial_ = 1;    // odd: the next blank
   uint64_t askSent_ = 0;
   bool askOpen_ = false;
+  uint32_t countSerial_ = 0;  // even: the count of a blank to come
+  uint64_t countComing_ = 0;
+  bool countOpen_ = false;
   bool failed_ = false;
   int sentFrames_ = 0;
 };

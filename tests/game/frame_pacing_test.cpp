@@ -92,17 +92,19 @@ TEST(BlankClock, OneLateReportIsForgivenTwoChangeTheClock) {
   EXPECT_NEAR(clock.Period(), faster.period, 50);
 }
 
-TEST(BlankClock, FramesShownABlankLateWhenSentClearlyBeforeItMeanAnEarlyCount) {
+TEST(BlankClock, AnAnswerBeforeTheBlankMeansACountThatTurnsEarly) {
   const Display display{16667};
   BlankClock clock;
   Learn(clock, display, display.FirstMsc(), 10);
+  const uint64_t coming = clock.LastMsc() + 1;
+  const uint64_t at = clock.TimeOf(coming);
   EXPECT_FALSE(clock.CountsEarly());
-  clock.AimedClear(100, 101);
+  clock.Counted(coming, coming, at - 5000);  // answered at once, 5 ms before the blank
   EXPECT_TRUE(clock.CountsEarly());
-  // A display's own count shows them where they aimed: the votes turn back.
-  for (int i = 0; i < 2; ++i) clock.AimedClear(102 + i, 102 + i);
+  // A display's own count answers at the blank: the votes turn back.
+  for (int i = 0; i < 2; ++i) clock.Counted(coming, coming, at + 100);
   EXPECT_FALSE(clock.CountsEarly());
-  for (int i = 0; i < 3; ++i) clock.AimedClear(110 + i, 111 + i);
+  for (int i = 0; i < 3; ++i) clock.Counted(coming, coming, at - 6000);
   EXPECT_TRUE(clock.CountsEarly());
   clock.Reset();
   EXPECT_FALSE(clock.CountsEarly()) << "another clock is judged anew";
