@@ -134,15 +134,9 @@ void Presenter::SendPresent(const std::vector<Rect>& changed) {
     DropPresent();
     return;
   }
-  if (resized_ || x_->SizeChanged()) {
-    resized_ = false;
-    if (!x_->MakePixmap()) {
-      DropPresent();
-      return;
-    }
-    Fit(x_->Width(), x_->Height());
-    mustSend_ = true;
-  }
+  const Refit refit = RefitPixmap();
+  if (refit == Refit::Dropped) return;
+  if (refit == Refit::Remade) mustSend_ = true;
   if (mustSend_) exposed_ = false;  // the whole picture goes anyway
   const std::vector<Rect> areas = Render(changed, x_->Pixels(), x_->Width());
   x_->Show(areas, target_, atOnce_);
@@ -165,16 +159,22 @@ void Presenter::Service(uint64_t now) {
   // again from the picture on screen, never from the back buffer, which may be half drawn.
   if (!exposed_ || !made_ || lost_ || x_->Busy(now)) return;
   exposed_ = false;
-  if (resized_ || x_->SizeChanged()) {
-    resized_ = false;
-    if (!x_->MakePixmap()) {
-      DropPresent();
-      return;
-    }
-    Fit(x_->Width(), x_->Height());
-    if (shown_.size() == kPicturePixels) scaler_.Render(shown_.data(), kWholePicture, x_->Pixels(), x_->Width());
-  }
+  const Refit refit = RefitPixmap();
+  if (refit == Refit::Dropped) return;
+  if (refit == Refit::Remade && shown_.size() == kPicturePixels)
+    scaler_.Render(shown_.data(), kWholePicture, x_->Pixels(), x_->Width());
   x_->Show({Rect{0, 0, frameW_, frameH_}}, 0);
+}
+
+Presenter::Refit Presenter::RefitPixmap() {
+  if (!resized_ && !x_->SizeChanged()) return Refit::Same;
+  resized_ = false;
+  if (!x_->MakePixmap()) {
+    DropPresent();
+    return Refit::Dropped;
+  }
+  Fit(x_->Width(), x_->Height());
+  return Refit::Remade;
 }
 
 bool Presenter::Remade(const SDL_Surface* surface) const {

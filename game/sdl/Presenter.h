@@ -102,6 +102,10 @@ class Presenter {
   void SendPresent(const std::vector<Rect>& changed);
   // Gives up Present for the old way: the window's pixels count as lost until made anew.
   void DropPresent();
+  // A new pixmap where the window's size changed (a new one starts black); Dropped where none
+  // could be made, and Present is given up.
+  enum class Refit { Same, Remade, Dropped };
+  Refit RefitPixmap();
   // Locks the surface where it must be; false (and the pixels lost) when it cannot be.
   bool Lock(SDL_Surface* surface);
   // Converts our copy of the window's pixels into the surface where they differ in format, then
