@@ -30,6 +30,9 @@ watch_game() {
   wait_until "serving screen ($name)" 30 serving_shown
   "$E2E_TMP/blank_watch" "$(game_window)" 6 "$BAT_ROW" 100 900 >"$E2E_TMP/$name.txt" || fail "the watcher failed ($name)"
   alive "$GAME_PID" || fail "the game ended during the watch ($name)"
+  # Shared memory is marked for removal as soon as both sides hold it: none outlives the game,
+  # however it ends.
+  ! grep SYSV "/proc/$GAME_PID/maps" | grep -qv '(deleted)' || fail "a shared-memory segment would outlive the game ($name)"
   kill "$GAME_PID"
   wait_exit "$GAME_PID" 10
   e2e_cleanup
