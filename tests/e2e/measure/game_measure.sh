@@ -32,14 +32,8 @@ profile() {
 
 cc -O2 "$MEASURE_DIR/wake_floor.c" -o "$E2E_TMP/wake_floor"
 
-# The X server is started by the end-to-end library; its rate is given through a wrapper found first.
 MEASURE_FPS=${MEASURE_FPS:-60}
-if [ "$MEASURE_FPS" != 0 ]; then
-  mkdir -p "$E2E_TMP/bin"
-  printf '#!/bin/sh\nexec %q -fakescreenfps %q "$@"\n' "$(command -v Xvfb)" "$MEASURE_FPS" > "$E2E_TMP/bin/Xvfb"
-  chmod +x "$E2E_TMP/bin/Xvfb"
-  PATH=$E2E_TMP/bin:$PATH
-fi
+[ "$MEASURE_FPS" != 0 ] && E2E_XVFB_ARGS="-fakescreenfps $MEASURE_FPS $E2E_XVFB_ARGS"
 echo "screen ${E2E_SCREEN}, blanks: ${MEASURE_FPS} Hz (0: Xvfb's own)"
 start_x
 GAME_DIR=$(game_folder)
