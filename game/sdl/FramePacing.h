@@ -29,6 +29,8 @@ class BlankClock {
   // as late as the tick allows, rather than half a period early: a virtual screen does not tear.
   void Counted(uint64_t coming, uint64_t msc, uint64_t ust);
   bool CountsEarly() const { return early_ > 0; }
+  // The answers agree, one way or the other.
+  bool CountKnown() const { return early_ == 3 || early_ == -3; }
   // Forgets what it learnt: blanks stopped coming, or the window moved to another display.
   void Reset() {
     count_ = 0;

@@ -149,7 +149,7 @@ void Presenter::DropPresent() {
 
 void Presenter::Service(uint64_t now) {
   if (x_ == nullptr) return;
-  x_->Poll(*clock_, *margin_, now);
+  if (x_->Expecting(now)) x_->Poll(*clock_, *margin_, now);
   if (x_->Failed()) {
     DropPresent();
     return;

@@ -105,10 +105,11 @@ void SdlMedia::PresentFrame() {
 }
 
 uint64_t SdlMedia::AskCount(uint64_t now) {
-  // Twice a second, between two blanks, well clear of both: a clock that turns early answers
-  // before the blank. Returns how long until the next chance.
+  // Twice a second until the answers agree, then every two seconds; between two blanks, well
+  // clear of both: a clock that turns early answers before the blank. Returns how long until
+  // the next chance.
   XPresent* blanks = presenter_.Blanks();
-  if (blanks->CountOpen() || now - counted_ < 500000) return UINT64_MAX;
+  if (blanks->CountOpen() || now - counted_ < (clock_.CountKnown() ? 2000000 : 500000)) return UINT64_MAX;
   const uint64_t coming = clock_.FirstAt(now);
   const double period = clock_.Period();
   const uint64_t from = clock_.TimeOf(coming) - static_cast<uint64_t>(period * 0.4);
@@ -348,7 +349,7 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   uint64_t wait = maxWait == UINT32_MAX ? UINT64_MAX : uint64_t{maxWait} * 1000;
   if (timer_.Enabled() && active_) {
     // The next blank is asked for at every tick; the answer is read at the one after.
-    if (XPresent* blanks = presenter_.Blanks()) blanks->Ask(now);
+    if (XPresent* blanks = presenter_.Blanks()) blanks->Ask(clock_, now);
     if (InStepWithBlanks()) wait = std::min(wait, AskCount(now));
     if (InStepWithBlanks()) {
       // As late before the blank its frame aims at as the ticks of late have needed.

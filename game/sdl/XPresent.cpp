@@ -22,6 +22,8 @@ namespace {
 // A frame or a question that has not come back this long after its blank waits for a clock
 // that stalled.
 constexpr uint64_t kStall = 50000;
+// A picture unchanged this long rests: the blanks are asked for less often.
+constexpr uint64_t kResting = 250000;
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -88,17 +90,16 @@ std::unique_ptr<XPresent> XPresent::Open(SDL_Window* window) {
   xcb_present_select_input(c, p->eventId_, p->window_,
                            XCB_PRESENT_EVENT_MASK_CONFIGURE_NOTIFY | XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY |
                                XCB_PRESENT_EVENT_MASK_IDLE_NOTIFY);
-  p->events_ = xcb_register_for_special_xge(c, &xcb_present_id, p->eventId_, nullptr);
+  p->opcode_ = xcb_get_extension_data(c, &xcb_present_id)->major_opcode;
   p->region_ = xcb_generate_id(c);
   xcb_xfixes_create_region(c, p->region_, 0, nullptr);
-  if (p->events_ == nullptr || !p->MakePixmap()) return nullptr;
+  if (!p->MakePixmap()) return nullptr;
   return p;
 }
 
 XPresent::~XPresent() {
   if (connection_ == nullptr) return;
   FreePixmap();
-  if (events_ != nullptr) xcb_unregister_for_special_event(connection_, events_);
   // Closing the connection frees what the server holds for it.
   xcb_disconnect(connection_);
 }
@@ -183,13 +184,17 @@ void XPresent::WaitIdle(BlankClock& clock, TickMargin& margin) {
   }
 }
 
-void XPresent::Ask(uint64_t now) {
+void XPresent::Ask(const BlankClock& clock, uint64_t now) {
   if (askOpen_) return;
+  // While frames go out, every blank keeps the clock true; while the picture rests (the menu),
+  // a few a second keep it steady at a fraction of the cost.
+  if (clock.Steady() && now - frameSent_ > kResting && now - askSent_ < kResting) return;
   // The next blank whatever its count: divisor 1, remainder 0.
   askSerial_ += 2;
   xcb_present_notify_msc(connection_, window_, askSerial_, 0, 1, 0);
   xcb_flush(connection_);
   askSent_ = now;
+  askDue_ = clock.Steady() ? clock.TimeOf(clock.FirstAt(now)) : now;
   askOpen_ = true;
 }
 
@@ -209,9 +214,13 @@ bool XPresent::Stalled(const BlankClock& clock, uint64_t now) const {
 }
 
 void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
-  while (xcb_generic_event_t* event = xcb_poll_for_special_event(connection_, events_)) {
+  // Nothing else comes on this connection: one read takes what has come, the queue gives the rest.
+  for (xcb_generic_event_t* event = xcb_poll_for_event(connection_); event != nullptr;
+       event = xcb_poll_for_queued_event(connection_)) {
     const auto* any = reinterpret_cast<const xcb_present_generic_event_t*>(event);
-    switch (any->evtype) {
+    if (event->response_type == 0) failed_ = true;  // the server refused a request
+    const bool ours = (event->response_type & 0x7F) == XCB_GE_GENERIC && any->extension == opcode_;
+    switch (ours ? any->evtype : -1) {
       case XCB_PRESENT_EVENT_COMPLETE_NOTIFY: {
         const auto* done = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
         if (done->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && done->serial == askSerial_) {
@@ -241,11 +250,6 @@ void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
       default:
         break;
     }
-    std::free(event);
-  }
-  // Nothing else is asked for on this connection: anything in its queue is an error.
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-    if (event->response_type == 0) failed_ = true;
     std::free(event);
   }
   if (xcb_connection_has_error(connection_)) failed_ = true;

@@ -12,7 +12,6 @@
 
 struct SDL_Window;
 struct xcb_connection_t;
-struct xcb_special_event;
 
 namespace kloss {
 
@@ -42,8 +41,11 @@ class XPresent {
   bool Busy(uint64_t now) const;
   // Waits until the last frame is no longer read from the pixmap (or no longer counts).
   void WaitIdle(BlankClock& clock, TickMargin& margin);
-  // Asks to hear of the next blank, unless a question is open.
-  void Ask(uint64_t now);
+  // Asks to hear of the next blank, unless a question is open (or, while no frame goes out,
+  // one was asked of late).
+  void Ask(const BlankClock& clock, uint64_t now);
+  // Something may have come: an answer due, a frame out. Reading otherwise costs a system call.
+  bool Expecting(uint64_t now) const { return frameOut_ || countOpen_ || (askOpen_ && now >= askDue_); }
   // Asks for the server's count of blank `coming`, unless that question is open (see
   // BlankClock::Counted).
   void AskCount(uint64_t coming);
@@ -63,7 +65,7 @@ class XPresent {
   void FreePixmap();
 
   xcb_connection_t* connection_ = nullptr;
-  xcb_special_event* events_ = nullptr;
+  uint8_t opcode_ = 0;  // the Present extension's, in its events
   uint32_t window_ = 0;
   uint32_t eventId_ = 0;
   uint32_t region_ = 0;
@@ -82,6 +84,7 @@ class XPresent {
   bool frameOut_ = false;      // sent and its pixmap not idle yet
   uint32_t askSerial_ = 1;    // odd: the next blank
   uint64_t askSent_ = 0;
+  uint64_t askDue_ = 0;  // the time of the blank it should come at
   bool askOpen_ = false;
   uint32_t countSerial_ = 0;  // even: the count of a blank to come
   uint64_t countComing_ = 0;
