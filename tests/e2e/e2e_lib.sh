@@ -211,6 +211,20 @@ game_boxes() { boxes_titled Klossbana "$E2E_SCREEN"; }
 
 # ---- the installer ----
 
+# need_glib_python: sets python to a python3 with GLib's introspection (what desktops load menus
+# with), or skips the script (status 77) where there is none.
+need_glib_python() {
+  local candidate
+  python=
+  for candidate in /usr/bin/python3 python3; do
+    if "$candidate" -c 'import gi; gi.require_version("Gio", "2.0")' 2>/dev/null; then python=$candidate; break; fi
+  done
+  if [ -z "$python" ]; then
+    echo "SKIP: no python3 with GLib's introspection (python3-gi, gir1.2-glib-2.0)"
+    exit 77
+  fi
+}
+
 # start_with_package: a copy of the packaged installer in a fresh folder, as on another machine,
 # a fresh home folder, and the X server started. Sets dist (the build's package) and package
 # (the copy).

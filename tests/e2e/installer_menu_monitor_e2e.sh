@@ -8,14 +8,7 @@ set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
 
-python=
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import gi; gi.require_version("Gio", "2.0")' 2>/dev/null; then python=$candidate; break; fi
-done
-if [ -z "$python" ]; then
-  echo "SKIP: no python3 with GLib's introspection (python3-gi, gir1.2-glib-2.0)"
-  exit 77
-fi
+need_glib_python
 
 start_with_package
 export XDG_DATA_HOME="$HOME/.local/share"
