@@ -65,6 +65,19 @@ struct Owner : QWidget {
   explicit Owner(const QString& title) { setWindowTitle(title); }
 };
 
+// The install dialog and the directory chooser as the program makes them, to look a control of
+// either up by the window's name ("install" or the chooser) and the control's.
+struct BothForms {
+  KeepCurrentDir keep;
+  Owner owner{"Klossbana"};
+  TInstallDLG dlg{&owner};
+  TChooseDirDLG chooser;
+  QWidget* Control(const QString& window, const QString& control) {
+    QWidget* form = window == u"install" ? static_cast<QWidget*>(&dlg) : &chooser;
+    return form->findChild<QWidget*>(control);
+  }
+};
+
 const QByteArray kThreeFiles =
     "[Init]\nName=Ignored here\nFolderName=Kloss\nInfo=Hej\n"
     "[ShortCut]\nName=Genväg\nFile=a.exe\n"
@@ -168,12 +181,8 @@ class WindowsTest : public QObject {
     QFETCH(QString, control);
     QFETCH(QRect, place);
     QFETCH(QString, text);
-    KeepCurrentDir keep;
-    Owner owner("Klossbana");
-    TInstallDLG dlg(&owner);
-    TChooseDirDLG chooser;
-    QWidget* form = window == u"install" ? static_cast<QWidget*>(&dlg) : &chooser;
-    auto* w = form->findChild<QWidget*>(control);
+    BothForms forms;
+    QWidget* w = forms.Control(window, control);
     QVERIFY(w != nullptr);
     if (control == u"StaticText1") {
       // Static text sizes itself to its caption, from the form's size up.
@@ -241,12 +250,8 @@ class WindowsTest : public QObject {
     QFETCH(QString, window);
     QFETCH(QString, control);
     QFETCH(QString, name);
-    KeepCurrentDir keep;
-    Owner owner("Klossbana");
-    TInstallDLG dlg(&owner);
-    TChooseDirDLG chooser;
-    QWidget* form = window == u"install" ? static_cast<QWidget*>(&dlg) : &chooser;
-    auto* w = form->findChild<QWidget*>(control);
+    BothForms forms;
+    QWidget* w = forms.Control(window, control);
     QVERIFY(w != nullptr);
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(w);
     QVERIFY(spoken != nullptr);
@@ -254,7 +259,7 @@ class WindowsTest : public QObject {
     if (qobject_cast<QComboBox*>(w) != nullptr) {
       // On Linux Qt names a combo box by what it shows (the place, "/home/...  [HEM]") and
       // leaves its label to the relations; what the box is comes with the description.
-      QCOMPARE(spoken->text(QAccessible::Name), chooser.DirUnit->currentText());
+      QCOMPARE(spoken->text(QAccessible::Name), forms.chooser.DirUnit->currentText());
       QVERIFY(!spoken->text(QAccessible::Name).isEmpty());
       QCOMPARE(spoken->text(QAccessible::Description), name);
     } else {
@@ -263,10 +268,10 @@ class WindowsTest : public QObject {
     if (control == u"InstallPath") {
       const auto labels = spoken->relations(QAccessible::Label);
       QCOMPARE(labels.size(), 1);
-      QCOMPARE(labels[0].first->object(), static_cast<QObject*>(dlg.StaticText1));
+      QCOMPARE(labels[0].first->object(), static_cast<QObject*>(forms.dlg.StaticText1));
     }
     // Every control Tab reaches is in the table.
-    QStringList reached = FocusChain(window == u"install" ? static_cast<QWidget*>(dlg.OKBtn) : chooser.OKBtn, 5);
+    QStringList reached = FocusChain(window == u"install" ? static_cast<QWidget*>(forms.dlg.OKBtn) : forms.chooser.OKBtn, 5);
     QVERIFY2(reached.contains(control), qPrintable(reached.join(u' ')));
     QCOMPARE(reached.size(), 5);
   }
