@@ -94,27 +94,35 @@ int LastDifference(const uint16_t* a, const uint16_t* b) {
 
 }  // namespace
 
+std::vector<Scaler::Tap> Scaler::Taps(int out, int in) {
+  std::vector<Tap> taps(static_cast<size_t>(std::max(out, 0)));
+  if (out <= 0 || in <= 0) return taps;
+  // Nearest-neighbour by k, the whole factor at or above out / in, gives in * k pixels, each
+  // picture pixel a block of k; those are sampled linearly at the window pixels' centres. A
+  // sample between two pixels of one block is that block's pixel; only between two blocks does
+  // the weight count, and as the second step never enlarges, a seam blends at most one window
+  // pixel. At a whole factor every sample falls on a pixel's centre: nearest-neighbour.
+  const int64_t k = std::max<int64_t>(1, (int64_t{out} + in - 1) / in);
+  const int64_t big = int64_t{in} * k;
+  for (int o = 0; o < out; ++o) {
+    // The sample in the enlarged picture, (o + 0.5) * big / out - 0.5, in 1/256 steps, rounded;
+    // never below 0, as big >= out.
+    const int64_t pos = (((2 * int64_t{o} + 1) * big - out) * 256 + out) / (2 * int64_t{out});
+    const int64_t at = std::min(pos >> 8, big - 1);
+    const int64_t next = std::min(at + 1, big - 1);
+    Tap& t = taps[static_cast<size_t>(o)];
+    t.First = static_cast<int32_t>(at / k);
+    t.Second = static_cast<int32_t>(next / k);
+    t.Weight = t.First == t.Second ? 0 : static_cast<uint32_t>(pos & 255);
+    if (t.Weight == 0) t.Second = t.First;
+  }
+  return taps;
+}
+
 void Scaler::Configure(const Viewport& viewport) {
   viewport_ = viewport;
-  const bool whole = viewport.WholeFactor();
-  // Taps of `out` output pixels over `in` source pixels.
-  auto build = [whole](int out, int in, std::vector<Tap>& taps) {
-    taps.assign(static_cast<size_t>(std::max(out, 0)), Tap{});
-    for (int o = 0; o < out; ++o) {
-      Tap& t = taps[static_cast<size_t>(o)];
-      if (whole) {
-        t.First = t.Second = static_cast<int32_t>(int64_t{o} * in / out);
-        continue;
-      }
-      // Centre of the output pixel in source pixels, in 1/256 steps: (o + 0.5) * in / out - 0.5.
-      const int64_t pos = std::max<int64_t>(0, ((2 * int64_t{o} + 1) * in - out) * 256 / (2 * int64_t{out}));
-      t.First = static_cast<int32_t>(std::min<int64_t>(pos >> 8, in - 1));
-      t.Second = std::min<int32_t>(t.First + 1, in - 1);
-      t.Weight = static_cast<uint32_t>(pos & 255);
-    }
-  };
-  build(viewport.W, kWidth, columns_);
-  build(viewport.H, kHeight, rows_);
+  columns_ = Taps(viewport.W, kWidth);
+  rows_ = Taps(viewport.H, kHeight);
   columnWeights_.resize(columns_.size());
   for (size_t c = 0; c < columns_.size(); ++c) columnWeights_[c] = static_cast<uint16_t>(columns_[c].Weight);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Scales the 640x480 RGB565 picture into 32-bit window pixels (0x00RRGGBB): nearest-neighbour
-// at a whole factor, bilinear otherwise. Only the window pixels that depend on a changed part of
-// the picture are made again, so a frame in play costs a few small rectangles, not the screen.
+// Scales the 640x480 RGB565 picture into 32-bit window pixels (0x00RRGGBB), sharp at any size:
+// as if scaled nearest-neighbour by the next whole factor and then linearly down to the window,
+// so each picture pixel stays a block of whole window pixels and only a seam between two blocks
+// (at most one window pixel wide) blends the two. At a whole factor that is nearest-neighbour.
+// Only the window pixels that depend on a changed part of the picture are made again, so a frame
+// in play costs a few small rectangles, not the screen.
 #include <cstdint>
 #include <vector>
 
@@ -21,12 +24,16 @@ class Scaler {
   // (pitch in pixels, (0,0) at the window's top left) and returns the window rectangle written.
   Rect Render(const uint16_t* picture, const Rect& source, uint32_t* window, int pitch) const;
 
- private:
+  // How one window pixel samples the picture along one axis.
   struct Tap {
     int32_t First = 0;   // first source pixel sampled
-    int32_t Second = 0;  // second source pixel (the same one at a whole factor)
-    uint32_t Weight = 0; // weight of the second, 0..255
+    int32_t Second = 0;  // the next source pixel on a seam, else the same as First
+    uint32_t Weight = 0; // weight of the second, 0..255; 0 off the seams
   };
+  // The taps of `out` window pixels over `in` picture pixels (both above 0).
+  static std::vector<Tap> Taps(int out, int in);
+
+ private:
   // The output span [first, last) whose taps touch source pixels [from, to).
   static void Span(const std::vector<Tap>& taps, int32_t from, int32_t to, int32_t& first, int32_t& last);
 

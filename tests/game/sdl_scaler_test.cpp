@@ -1,5 +1,5 @@
-// The picture scaler: exact pixels at whole factors, smooth ones otherwise, black bars left
-// alone, and a frame sent as its changed areas equal to the same frame sent whole.
+// The picture scaler: exact pixels at whole factors, sharp blocks with blended seams otherwise,
+// black bars left alone, and a frame sent as its changed areas equal to the same frame sent whole.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -54,12 +54,12 @@ TEST(Scaler, OtherFactorsSmoothButKeepFlatColoursAndTheBars) {
   EXPECT_EQ(window.At(239, 500), 0xDEADu) << "left bar untouched";
   EXPECT_EQ(window.At(1680, 500), 0xDEADu) << "right bar untouched";
 
-  // A black pixel in white gives grey neighbours in between.
+  // A black pixel in white stays a black block, its seams between black and white.
   std::vector<uint16_t> dot = white;
   dot[static_cast<size_t>(240) * kW + 320] = 0;
   window.scaler.Render(dot.data(), kWhole, window.pixels.data(), window.width);
   const uint32_t centre = window.At(240 + 320 * 9 / 4 + 1, 240 * 9 / 4 + 1);
-  EXPECT_LT(centre & 0xFF, 0x80u);
+  EXPECT_EQ(centre, 0u) << "the middle of the block is the picture's own black";
   EXPECT_GT(window.At(240 + 321 * 9 / 4 + 1, 240 * 9 / 4 + 1) & 0xFF, centre & 0xFF);
 }
 
@@ -97,15 +97,15 @@ namespace kloss::test {
 namespace {
 
 // The scaled pixels of a noisy picture, whole and in parts, pinned by digest at the sizes the
-// game meets: any change to the smoothing shows.
+// game meets: any change to the seams' weights shows.
 TEST(Scaler, ScaledPixelsStayAsTheyWere) {
   struct Case {
     int w, h;
     uint64_t digest;
   };
   const std::vector<Case> cases = {
-      {1024, 768, 11285422524404184310ull}, {1920, 1080, 6607145681590285307ull},
-      {3840, 2160, 7888679190865910672ull}, {800, 450, 16649144078282364986ull},
+      {1024, 768, 9300153786624697727ull}, {1920, 1080, 4019877071463178852ull},
+      {3840, 2160, 11221689025214527568ull}, {800, 450, 8074800312593860477ull},
       {1280, 960, 2138433050616800105ull}};
   const std::vector<uint16_t> picture = Noise(7);
   for (const auto& c : cases) {
