@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "sdl/EventWait.h"
+#include "sdl/ModalCall.h"
+
 namespace kloss {
 namespace {
 
@@ -20,8 +23,15 @@ std::string ErrorBoxText(const std::string& message) {
   return message;
 }
 
+void ReportError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, ErrorBoxText(message).c_str());
+}
+
 void ShowErrorBox(const std::string& message, SDL_Window* parent) {
   const std::string text = ErrorBoxText(message);
+  // Whatever becomes of the box (no display, a box program that cannot show it, nobody there to
+  // read it), the text is written where a terminal or a session's log keeps it.
+  ReportError(message);
   if (Handler()) {
     Handler()(text);
     return;
@@ -30,8 +40,10 @@ void ShowErrorBox(const std::string& message, SDL_Window* parent) {
   const SDL_Rect* area = parent != nullptr ? SDL_GetWindowMouseRect(parent) : nullptr;
   const SDL_Rect confined = area != nullptr ? *area : SDL_Rect{};
   if (area != nullptr) SDL_SetWindowMouseRect(parent, nullptr);
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kApplicationTitle, text.c_str(), parent) != 0)
-    std::fprintf(stderr, "%s: %s\n", kApplicationTitle, text.c_str());
+  // The box waits for its button in another process; a quit signal must not wait with it.
+  const bool answered = CallUntilQuit(
+      [&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kApplicationTitle, text.c_str(), parent); });
+  if (!answered) return;  // on the way out: nothing to give back
   // Give the keyboard back to the game; the window manager may leave it nowhere.
   if (parent != nullptr) SDL_RaiseWindow(parent);
   if (area != nullptr) SDL_SetWindowMouseRect(parent, &confined);

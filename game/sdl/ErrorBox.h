@@ -9,13 +9,19 @@ struct SDL_Window;
 namespace kloss {
 
 inline constexpr const char* kApplicationTitle = "Klossbana";
+// The program's name, before each message it writes to standard error.
+inline constexpr const char* kProgramName = "klossbana";
 
 // The message as the box shows it: a full stop is added when the last character sorts after
 // "." (letters and digits), not after ")" or "!".
 std::string ErrorBoxText(const std::string& message);
 
-// Shows the modal box (caption "Klossbana", error icon, OK) over `parent`, or reports to the
-// handler set for tests. Falls back to standard error when no box can be shown.
+// Writes the box's text to standard error alone, after the program's name: "klossbana: text".
+void ReportError(const std::string& message);
+
+// Writes the text to standard error ("klossbana: text"), then shows the modal box (caption
+// "Klossbana", error icon, OK) over `parent`, or reports to the handler set for tests. A quit
+// signal ends the box; after one no box is shown.
 void ShowErrorBox(const std::string& message, SDL_Window* parent = nullptr);
 
 using ErrorBoxHandler = std::function<void(const std::string& text)>;

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,19 +17,39 @@ namespace {
 
 volatile std::sig_atomic_t signalled = 0;
 int wakePipe[2] = {-1, -1};
+pid_t gamePid = -1;
 
 void OnQuitSignal(int) {
+  // A forked child (SDL's box process) shares the handler and the pipe until it execs or ends:
+  // its byte would wake the game with no quit to see. Only the game's own process acts.
+  if (getpid() != gamePid) return;
   signalled = 1;
   const int saved = errno;
   const char byte = 1;
-  // The pipe is never read: one byte keeps every later wait awake, which is what a quit wants.
   [[maybe_unused]] const ssize_t n = write(wakePipe[1], &byte, 1);
   errno = saved;
+}
+
+// Runs in every child the game forks: a signal sent to that child does what it does to any
+// program, not what the game's handler would.
+void DefaultActionsInChild() {
+  for (int number : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    if (sigaction(number, nullptr, &now) != 0 || now.sa_handler != OnQuitSignal) continue;
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(number, &plain, nullptr);
+  }
 }
 
 }  // namespace
 
 void CatchQuitSignals() {
+  if (gamePid < 0) {
+    gamePid = getpid();
+    pthread_atfork(nullptr, nullptr, DefaultActionsInChild);
+  }
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
   for (int number : {SIGINT, SIGTERM}) {
     struct sigaction now {};
@@ -42,6 +63,14 @@ void CatchQuitSignals() {
 }
 
 bool QuitSignalled() { return signalled != 0; }
+
+int QuitWakeFd() { return wakePipe[0]; }
+
+void ClearQuitWake() {
+  char bytes[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
 
 uint64_t NowMicros() {
   timespec t{};
@@ -62,8 +91,11 @@ WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout) {
     return WaitResult::Woken;
   pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
   const timespec span{static_cast<time_t>(timeout / 1000000u), static_cast<long>(timeout % 1000000u) * 1000};
-  // Woken by the display, a quit signal (its byte, or the interrupted call) or the time.
-  return ppoll(watched, wakePipe[0] >= 0 ? 2 : 1, &span, nullptr) == 0 ? WaitResult::TimedOut : WaitResult::Woken;
+  // Woken by the display, a quit signal (its byte, or the interrupted call) or the time. The
+  // byte is taken: the flag keeps the quit, and a byte left behind would wake every later wait.
+  const int ready = ppoll(watched, wakePipe[0] >= 0 ? 2 : 1, &span, nullptr);
+  if (ready > 0 && (watched[1].revents & POLLIN) != 0) ClearQuitWake();
+  return ready == 0 ? WaitResult::TimedOut : WaitResult::Woken;
 }
 
 }  // namespace kloss

@@ -20,9 +20,15 @@ WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout);
 
 // SIGINT and SIGTERM end the game as closing its window does. SDL would turn them into a quit
 // event only inside a pump, which a quiet loop skips: a handler of our own marks them and wakes
-// every wait, whenever they come. Signals the parent set to be ignored stay ignored.
+// every wait, whenever they come. Signals the parent set to be ignored stay ignored. A child
+// the game forks gets the default actions back.
 void CatchQuitSignals();
 bool QuitSignalled();
+
+// The read end of the pipe a quit signal writes a byte to, for a poll of one's own (-1 before
+// CatchQuitSignals, or without a pipe); whoever sees it readable takes the bytes with ClearQuitWake.
+int QuitWakeFd();
+void ClearQuitWake();
 
 // The monotonic clock in microseconds: the X server's blank times are on the same clock.
 uint64_t NowMicros();

@@ -14,6 +14,24 @@
 namespace kloss {
 namespace {
 
+// SDL's drivers that show nothing: its offscreen one, and dummy video with or without evdev's
+// input. Chosen where no display could be opened.
+bool ShowsNothing(const std::string& driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Why no driver could show anything, for someone who started the game over ssh, say.
+std::string NoDisplayReason() {
+  std::string named;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    named += (named.empty() ? "" : " and ") + std::string(variable) + "=" + value;
+  }
+  return named.empty() ? "no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+                       : "no display is available (" + named + " cannot be opened)";
+}
+
 // A video driver named in the environment that cannot start here (a Wayland session's setting
 // where no Wayland display can be reached, say): SDL's other drivers are tried in SDL's own
 // order, those that show nothing excepted, before the first driver's error is given.
@@ -26,7 +44,7 @@ bool StartAnotherVideoDriver(const std::string& asked) {
   }
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string name = SDL_GetVideoDriver(i);
-    if (name == "offscreen" || name == "dummy") continue;
+    if (ShowsNothing(name)) continue;
     const auto same = [&](const std::string& t) { return SDL_strcasecmp(t.c_str(), name.c_str()) == 0; };
     if (std::any_of(tried.begin(), tried.end(), same)) continue;
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
@@ -35,23 +53,25 @@ bool StartAnotherVideoDriver(const std::string& asked) {
   return false;
 }
 
+enum class Video { Started, Failed, NoDisplay };
+
 // Starts SDL's video. Without a reachable display SDL falls back to an invisible driver; a game
 // that nobody can see or steer would wait forever, so that counts as no display unless such a
 // driver was asked for by name (as the tests do).
-bool StartVideo(std::string& error) {
+Video StartVideo(std::string& error) {
   const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   const std::string asked = named != nullptr ? named : "";
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
-    return !asked.empty() && StartAnotherVideoDriver(asked);
+    return !asked.empty() && StartAnotherVideoDriver(asked) ? Video::Started : Video::Failed;
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if (asked.empty() && (driver == "offscreen" || driver == "dummy")) {
+  if (asked.empty() && ShowsNothing(driver)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    error = "no display is available";
-    return false;
+    error = NoDisplayReason();
+    return Video::NoDisplay;
   }
-  return true;
+  return Video::Started;
 }
 
 }  // namespace
@@ -64,7 +84,7 @@ int RunProgram() {
   // Losing the focus pauses the game; it must not minimise the window as well.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   std::string videoError;
-  const bool video = StartVideo(videoError);
+  const Video video = StartVideo(videoError);
 
   int status = 0;
   {
@@ -75,15 +95,19 @@ int RunProgram() {
     Guarded([&] { form.FormCreate(); });
 
     // Showing the window sets up the display. Without any window there is no event source,
-    // so the program ends after the error box instead of waiting for nothing.
+    // so the program ends after the error box instead of waiting for nothing. A box needs a
+    // display too: without one the text goes to standard error alone. A quit signal during a
+    // box of the start-up ends the program before the window is shown.
     bool shown = false;
-    if (video)
+    if (video == Video::Started && !QuitSignalled())
       shown = media.SetUpDisplay();
-    else
+    else if (video == Video::NoDisplay)
+      ReportError("Display cannot be set up: " + videoError);
+    else if (video == Video::Failed)
       ShowErrorBox("Display cannot be set up: " + videoError);
     if (shown)
       media.RunMessageLoop();
-    else
+    else if (!QuitSignalled())
       status = 1;
 
     Guarded([&] { form.FormDestroy(); });
