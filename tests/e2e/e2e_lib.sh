@@ -12,7 +12,43 @@ e2e_cleanup() {
   for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do wait "${started_pids[$i]}" 2>/dev/null || true; done
   started_pids=()
 }
-trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
+# The session bus is not among them: a failed X start (start_x) ends its processes, not the bus.
+trap 'e2e_cleanup; end_session_bus; rm -rf "$E2E_TMP"' EXIT
+
+# private_session: the programs under test run as for a user of their own: a fresh home and
+# runtime folder, and a session bus of the script's (D-Bus's autolaunch would otherwise write
+# ~/.dbus and leave daemons behind). Nothing of the desktop that runs the tests may reach them:
+# its Wayland display (a box would open there), its bus, its session manager, its settings.
+private_session() {
+  export HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  unset WAYLAND_DISPLAY SESSION_MANAGER AT_SPI_BUS_ADDRESS GDK_BACKEND SDL_VIDEODRIVER \
+    XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_SESSION_TYPE XDG_CURRENT_DESKTOP
+  start_session_bus
+}
+
+# start_session_bus: the script's own D-Bus session bus (DBUS_SESSION_BUS_ADDRESS), ended with
+# the script; what it starts on demand (the accessibility bus) ends with it. Without dbus-daemon
+# the address names a bus that is not there: clients fail at once and launch nothing.
+start_session_bus() {
+  [ -n "${E2E_BUS_PID:-}" ] && return 0
+  if ! command -v dbus-daemon >/dev/null; then
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-bus"
+    return 0
+  fi
+  : >"$E2E_TMP/bus"
+  dbus-daemon --session --nofork --print-address=5 5>"$E2E_TMP/bus" >"$E2E_TMP/dbus.log" 2>&1 &
+  E2E_BUS_PID=$!
+  wait_for 10 grep -q . "$E2E_TMP/bus" || fail "no D-Bus session bus: $(cat "$E2E_TMP/dbus.log")"
+  export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$E2E_TMP/bus")"
+}
+
+end_session_bus() {
+  [ -n "${E2E_BUS_PID:-}" ] || return 0
+  kill "$E2E_BUS_PID" 2>/dev/null
+  wait "$E2E_BUS_PID" 2>/dev/null
+  E2E_BUS_PID=
+}
 
 # fail <message>: stops the script; keeps the last screen and shows the programs' logs.
 fail() {
@@ -22,7 +58,7 @@ fail() {
     echo "screen at failure: $keep" >&2
   fi
   for log in "$E2E_TMP"/*.log; do
-    case $log in */xvfb.log | */openbox.log | "$E2E_TMP/*.log") continue ;; esac
+    case $log in */xvfb.log | */openbox.log | */dbus.log | "$E2E_TMP/*.log") continue ;; esac
     sed "s|^|$(basename "$log" .log): |" "$log" | tail -n 40 >&2
   done
   exit 1
@@ -226,16 +262,14 @@ need_glib_python() {
 }
 
 # start_with_package: a copy of the packaged installer in a fresh folder, as on another machine,
-# a fresh home folder, and the X server started. Sets dist (the build's package) and package
-# (the copy).
+# in the script's fresh home (private_session), and the X server started. Sets dist (the build's
+# package) and package (the copy).
 start_with_package() {
   dist="$KLOSS_BUILD_DIR/dist"
   [ -x "$dist/installer" ] || fail "no packaged installer in $dist"
   package="$E2E_TMP/package"
   cp -r "$dist" "$package"
-  export HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP/run"
-  mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-  unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME QT_QPA_PLATFORM
+  unset QT_QPA_PLATFORM
   start_x
 }
 
@@ -276,12 +310,4 @@ install_through_dialog() {
   [ "$exit_status" -eq 0 ] || fail "$1: installer exit status $exit_status ($(cat "$E2E_TMP/installer.log"))"
 }
 
-# start_session_bus: a private D-Bus session bus (DBUS_SESSION_BUS_ADDRESS), ended with the
-# script; what it starts on demand (the accessibility bus) ends with it.
-start_session_bus() {
-  : >"$E2E_TMP/bus"
-  dbus-daemon --session --nofork --print-address=5 5>"$E2E_TMP/bus" >"$E2E_TMP/dbus.log" 2>&1 &
-  started_pids+=($!)
-  wait_for 10 grep -q . "$E2E_TMP/bus" || fail "no D-Bus session bus: $(cat "$E2E_TMP/dbus.log")"
-  export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$E2E_TMP/bus")"
-}
+private_session
