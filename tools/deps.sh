@@ -17,6 +17,7 @@ TEST_PACKAGES=(
   liblnk-utils desktop-file-utils fonts-dejavu-core procps libglib2.0-bin python3-gi gir1.2-glib-2.0 btrfs-progs
   debootstrap
   dbus-daemon at-spi2-core python3-pyatspi
+  zenity dbus-x11  # what a desktop has: SDL's other box program, D-Bus's autolaunch; the tests must pass beside them
 )
 
 want=("${BUILD_PACKAGES[@]}")

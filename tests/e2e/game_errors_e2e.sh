@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real game with bad start-up conditions. Under Xvfb: a missing wave file, no sound device,
 # no font at all; each gives one error box, after OK (a key, or a click) the game shows its menu
-# and Esc ends it with 0. Without any display the game says so and ends with status 1 instead of
-# waiting unseen.
+# and Esc ends it with 0; each box's text is also on standard error. Without any display the game
+# says so and ends with status 1 instead of waiting unseen.
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
@@ -30,6 +30,7 @@ run_case() {
   [ -n "$missing" ] && rm "$work/$missing"
   start_game "$work" SDL_AUDIODRIVER="$driver" ${fonts:+FONTCONFIG_FILE="$fonts"}
   wait_until "error box ($label)" 15 one_box
+  grep -q "^klossbana: ." "$E2E_TMP/game.log" || fail "the box's text is not on standard error ($label)"
   box=$(game_boxes)
   if [ "$answer" = click ]; then
     click_ok "$box"
@@ -44,12 +45,18 @@ run_case() {
   rm -rf "$work"
 }
 
+# No display that can be opened (none named, an X display that is not there, a Wayland one that
+# is not there): the reason on standard error, whatever box program is installed, and status 1
+# at once.
 work=$(game_folder)
-status=0
-(cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 30 ./klossbana) \
-  > "$E2E_TMP/game.log" 2>&1 || status=$?
-[ "$status" -eq 1 ] || fail "without a display: exit status $status"
-grep -q "Display cannot be set up" "$E2E_TMP/game.log" || fail "without a display: no message"
+for setting in "" "DISPLAY=:9999" "WAYLAND_DISPLAY=no-such-display"; do
+  status=0
+  (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY $setting SDL_AUDIODRIVER=dummy timeout 10 ./klossbana) \
+    > "$E2E_TMP/game.log" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || fail "without a display (${setting:-none named}): exit status $status"
+  grep -q "^klossbana: Display cannot be set up: no display is available" "$E2E_TMP/game.log" ||
+    fail "without a display (${setting:-none named}): no reason given: $(cat "$E2E_TMP/game.log")"
+done
 rm -rf "$work"
 
 start_x
