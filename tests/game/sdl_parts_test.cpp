@@ -47,6 +47,21 @@ TEST(ErrorBox, GuardedShowsAnEscapingErrorAndGoesOn) {
   EXPECT_EQ(shown, (std::vector<std::string>{"Cannot open file GameOver.wav.", "Unknown error."}));
 }
 
+TEST(ErrorBox, EveryBoxTextAlsoGoesToStandardErrorWithTheProgramsName) {
+  // Where no box can be shown (no display, a box program that fails) this is all that is told.
+  SetErrorBoxHandler([](const std::string&) {});
+  testing::internal::CaptureStderr();
+  ShowErrorBox("Cannot open file WallHit.wav");
+  ShowErrorBox("Fel vid laddning!");
+  ReportError("Display cannot be set up: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  const std::string written = testing::internal::GetCapturedStderr();
+  SetErrorBoxHandler({});
+  EXPECT_EQ(written,
+            "klossbana: Cannot open file WallHit.wav.\n"
+            "klossbana: Fel vid laddning!\n"
+            "klossbana: Display cannot be set up: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+}
+
 TEST(FrameTimer, TicksAtLeast15MsApartAndDropsMissedTicks) {
   FrameTimer timer;
   EXPECT_EQ(timer.Poll(500), 0) << "not enabled";
