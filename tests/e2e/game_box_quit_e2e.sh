@@ -4,7 +4,7 @@
 # is installed. SIGTERM and SIGINT end the game within a second; SIGHUP, SIGQUIT and SIGPIPE end
 # it as they always do; after each no box process is left. A SIGTERM to the box's own process
 # closes just that box; once the boxes are answered (OK), the game plays on and at rest takes
-# less than 5 % of a core.
+# less than 5 % of a core. A box that cannot be shown at all is no hang either.
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
@@ -90,4 +90,22 @@ for kind in "${kinds[@]}"; do
   wait_exit "$GAME_PID" 10
   [ "$exit_status" -eq 0 ] || fail "$name box: exit status $exit_status after Esc"
 done
+
+# A box that cannot be shown at all: an X server without the fonts of SDL's box, and a zenity that
+# fails. The game plays on, its text on standard error; Esc ends it.
+e2e_cleanup
+E2E_XVFB_ARGS="-fp built-ins"
+start_x
+mkdir -p "$E2E_TMP/bin-failing"
+printf '#!/bin/sh\nexit 200\n' >"$E2E_TMP/bin-failing/zenity"
+chmod +x "$E2E_TMP/bin-failing/zenity"
+work=$(game_folder)
+rm "$work/WallHit.wav"
+start_game "$work" PATH="$E2E_TMP/bin-failing:/usr/bin:/bin"
+wait_until "menu without a box" 20 answered
+grep -q "^klossbana: Cannot open file WallHit.wav.$" "$E2E_TMP/game.log" || fail "no box, and its text not on standard error"
+game_key Escape
+wait_exit "$GAME_PID" 10
+[ "$exit_status" -eq 0 ] || fail "no box: exit status $exit_status after Esc"
+echo "a box that cannot be shown: the game plays on, its text on standard error"
 echo "game box quit e2e: ok"
