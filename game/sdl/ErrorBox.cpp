@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "sdl/EventWait.h"
 #include "sdl/ModalCall.h"
 
 namespace kloss {
