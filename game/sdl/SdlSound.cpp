@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <strings.h>
+#include <utility>
 
 #include "media/Wave.h"
 
@@ -110,7 +111,7 @@ void SdlSound::MakeReady(Effect& effect) {
   effect.Ready = true;
 }
 
-bool SdlSound::OpenDevice(int rate, int channels, bool allowChanges) {
+uint32_t SdlSound::OpenDevice(int rate, int channels, bool allowChanges) {
   SDL_AudioSpec want{};
   want.freq = rate;
   want.format = AUDIO_S16SYS;
@@ -119,27 +120,48 @@ bool SdlSound::OpenDevice(int rate, int channels, bool allowChanges) {
   want.callback = &SdlSound::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                allowChanges ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE : 0);
-  if (device_ == 0) return false;
-  rate_ = have.freq;
-  channels_ = have.channels;
-  sum_.assign(std::max<size_t>(size_t{have.samples} * have.channels, 256), 0);
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+      nullptr, 0, &want, &have, allowChanges ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE : 0);
+  if (device != 0 && allowChanges) {
+    rate_ = have.freq;
+    channels_ = have.channels;
+  }
+  return device;
 }
 
 void SdlSound::InitializeSound() {
   Close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(SDL_GetError());
   // The effects are converted to whatever rate and channels the device prefers, once, at load.
-  if (!OpenDevice(wanted_.Rate, wanted_.Channels, true)) {
+  // This first open is the start-up's own: its failure is the start-up's error.
+  const uint32_t device = OpenDevice(wanted_.Rate, wanted_.Channels, true);
+  if (device == 0) {
     const std::string message = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     throw std::runtime_error(message);
   }
+  {
+    std::lock_guard lock(mutex_);
+    device_ = device;
+    wantOpen_ = deviceOpen_ = true;
+    busy_ = quit_ = false;
+    failedWakes_ = 0;
+  }
   open_ = true;
   quietSince_ = SDL_GetTicks();
+  SDL_PauseAudioDevice(device, 0);
+  // SDL's own thread: SDL frees what it keeps per thread (its error text) when the thread ends.
+  worker_ = SDL_CreateThread(
+      [](void* self) {
+        static_cast<SdlSound*>(self)->Serve();
+        return 0;
+      },
+      "SoundDevice", this);
+  if (worker_ == nullptr) {
+    const std::string message = SDL_GetError();
+    Close();
+    throw std::runtime_error(message);
+  }
   std::string firstError;
   for (Effect& effect : effects_) {
     try {
@@ -151,42 +173,107 @@ void SdlSound::InitializeSound() {
   if (!firstError.empty()) throw std::runtime_error(firstError);
 }
 
-bool SdlSound::Wake() {
-  if (!resting_) return true;
-  // The effects are in this format already: the device takes it as it is.
-  if (!OpenDevice(rate_, channels_, false)) return false;
-  resting_ = false;
-  return true;
+void SdlSound::Serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return quit_ || wantOpen_ != deviceOpen_; });
+    if (quit_) break;
+    busy_ = true;
+    if (wantOpen_) {
+      lock.unlock();
+      // The effects are in this format already: the device takes it as it is.
+      const uint32_t device = OpenDevice(rate_, channels_, false);
+      lock.lock();
+      if (device == 0) {
+        // Silent until an effect at least kRetryAfter later tries again; nothing here retries
+        // by itself, so a device that cannot be had wakes nobody.
+        failedAt_ = SDL_GetTicks();
+        ++failedWakes_;
+        wantOpen_ = false;
+        DropVoices();
+      } else {
+        device_ = device;
+        deviceOpen_ = true;
+        lock.unlock();
+        SDL_PauseAudioDevice(device, 0);  // the effects waiting since the wake start here
+        lock.lock();
+      }
+    } else {
+      // From here the callback hands out silence and leaves the copies as they are: an effect
+      // played during the close is not started on a device about to go, but after the reopen.
+      deviceOpen_ = false;
+      const uint32_t device = std::exchange(device_, 0);
+      lock.unlock();
+      SDL_CloseAudioDevice(device);  // the callback has stopped once this returns
+      lock.lock();
+    }
+    busy_ = false;
+    changed_.notify_all();
+  }
+  if (device_ != 0) {
+    deviceOpen_ = false;
+    const uint32_t device = std::exchange(device_, 0);
+    lock.unlock();
+    SDL_CloseAudioDevice(device);
+    lock.lock();
+  }
+}
+
+void SdlSound::DropVoices() {
+  for (Voice& voice : voices_) voice.Playing = false;
 }
 
 void SdlSound::Rest(uint32_t now) {
-  if (!open_ || resting_) return;
-  SDL_LockAudioDevice(device_);
-  const bool sounding = std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.Playing; });
-  SDL_UnlockAudioDevice(device_);
-  if (sounding) {
+  if (!open_) return;
+  std::lock_guard lock(mutex_);
+  if (!wantOpen_) return;
+  if (std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.Playing; })) {
     quietSince_ = now;
     return;
   }
   if (now - quietSince_ < kRestAfter) return;
-  SDL_CloseAudioDevice(device_);  // the callback has stopped once this returns
-  device_ = 0;
-  resting_ = true;
+  wantOpen_ = false;
+  changed_.notify_all();
 }
 
 uint32_t SdlSound::UntilRest(uint32_t now) const {
-  if (!open_ || resting_) return UINT32_MAX;
+  if (!open_ || Resting()) return UINT32_MAX;
   const uint32_t quiet = now - quietSince_;
   // While a sound plays its end is not known here: look again a rest's time later.
   return quiet < kRestAfter ? kRestAfter - quiet : kRestAfter;
 }
 
-void SdlSound::Callback(void* self, uint8_t* stream, int bytes) {
-  static_cast<SdlSound*>(self)->Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t));
+bool SdlSound::Resting() const {
+  std::lock_guard lock(mutex_);
+  return open_ && !wantOpen_;
 }
 
-// Runs on SDL's audio thread with the device locked. Every copy moves on whether heard or not,
-// so a muted copy ends when it would have; sums are clamped, never wrapped.
+void SdlSound::Settle() const {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !open_ || (!busy_ && wantOpen_ == deviceOpen_); });
+}
+
+bool SdlSound::DeviceOpen() const {
+  std::lock_guard lock(mutex_);
+  return deviceOpen_;
+}
+
+size_t SdlSound::FailedWakes() const {
+  std::lock_guard lock(mutex_);
+  return failedWakes_;
+}
+
+void SdlSound::Callback(void* self, uint8_t* stream, int bytes) {
+  auto* sound = static_cast<SdlSound*>(self);
+  std::lock_guard lock(sound->mutex_);
+  if (sound->deviceOpen_)
+    sound->Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t));
+  else
+    std::memset(stream, 0, static_cast<size_t>(bytes));
+}
+
+// Runs on SDL's audio thread under mutex_. Every copy moves on whether heard or not, so a muted
+// copy ends when it would have; sums are clamped, never wrapped.
 void SdlSound::Mix(int16_t* out, size_t samples) {
   while (samples > 0) {
     const size_t n = std::min(samples, sum_.size());
@@ -222,10 +309,15 @@ void SdlSound::PlaySoundEffect(const std::string& effectName, bool wait) {
   Effect* effect = Find(effectName);
   if (effect == nullptr) throw std::runtime_error("Wave '" + effectName + "' not found");
   if (!effect->Ready) return;
-  quietSince_ = SDL_GetTicks();
-  // A device that cannot be had again stays silent; the next effect tries again.
-  if (!Wake()) return;
-  SDL_LockAudioDevice(device_);
+  const uint32_t now = SDL_GetTicks();
+  quietSince_ = now;
+  std::unique_lock lock(mutex_);
+  if (!wantOpen_) {
+    // A device that could not be had again stays silent for a while; then an effect tries again.
+    if (failedWakes_ > 0 && now - failedAt_ < kRetryAfter) return;
+    wantOpen_ = true;
+    changed_.notify_all();
+  }
   size_t copy = voices_.size();
   for (size_t index : effect->Copies)
     if (!voices_[index].Playing) {
@@ -236,25 +328,22 @@ void SdlSound::PlaySoundEffect(const std::string& effectName, bool wait) {
     voices_.emplace_back();
     effect->Copies.push_back(copy);
   }
+  // While the device opens the copy waits at its start; the callback starts it with the device.
   voices_[copy] = Voice{effect->Master.data(), effect->Master.size(), 0, true, !focused_};
-  SDL_UnlockAudioDevice(device_);
-  auto sounding = [&] {
-    SDL_LockAudioDevice(device_);
+  lock.unlock();
+  // Ends too when a wake fails, which drops the copy.
+  while (wait) {
+    lock.lock();
     const bool playing = voices_[copy].Playing;
-    SDL_UnlockAudioDevice(device_);
-    return playing;
-  };
-  while (wait && sounding()) SDL_Delay(10);
+    lock.unlock();
+    if (!playing) break;
+    SDL_Delay(10);
+  }
 }
 
 void SdlSound::SetFocus(bool focused) {
-  if (!open_ || resting_) {
-    focused_ = focused;
-    return;
-  }
-  SDL_LockAudioDevice(device_);
+  std::lock_guard lock(mutex_);
   focused_ = focused;
-  SDL_UnlockAudioDevice(device_);
 }
 
 size_t SdlSound::CopyCount(const std::string& effectName) const {
@@ -265,11 +354,10 @@ size_t SdlSound::CopyCount(const std::string& effectName) const {
 template <typename Count>
 size_t SdlSound::CountCopies(const std::string& effectName, Count count) const {
   const Effect* effect = Find(effectName);
-  if (effect == nullptr || !open_ || resting_) return 0;
+  if (effect == nullptr || !open_) return 0;
   size_t n = 0;
-  SDL_LockAudioDevice(device_);
+  std::lock_guard lock(mutex_);
   for (size_t index : effect->Copies) n += count(voices_[index]);
-  SDL_UnlockAudioDevice(device_);
   return n;
 }
 
@@ -284,9 +372,16 @@ size_t SdlSound::AudibleCopies(const std::string& effectName) const {
 
 void SdlSound::Close() {
   if (!open_) return;
-  if (!resting_) SDL_CloseAudioDevice(device_);  // the callback has stopped once this returns
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  if (worker_ != nullptr) SDL_WaitThread(worker_, nullptr);  // it closes the device on its way out
+  worker_ = nullptr;
+  if (device_ != 0) SDL_CloseAudioDevice(device_);  // only when the thread never started
   device_ = 0;
-  resting_ = false;
+  wantOpen_ = deviceOpen_ = busy_ = quit_ = false;
   voices_.clear();
   for (Effect& effect : effects_) {
     effect.Master.clear();

@@ -1,13 +1,18 @@
 #pragma once
 // The sound device ("Ljudet") and the named sound effects ("SoundFX") on SDL's own audio:
 // waves decoded by SDL, converted once to the device's format and mixed in the audio callback.
+#include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "media/Wave.h"
+
+struct SDL_Thread;
 
 namespace kloss {
 
@@ -56,12 +61,25 @@ class SdlSound {
 
   // SDL's audio thread wakes for every buffer, even with nothing to play. After kRestAfter ms
   // without a sound the device is closed until the next effect opens it again in the same
-  // format (SDL converts, should the device have changed). Rest closes it when that time has
-  // come; UntilRest tells how long the caller may sleep before calling Rest again.
+  // format (SDL converts, should the device have changed). Closing joins SDL's audio thread and
+  // opening may wait on a sound server, so both are done by a thread of our own that sleeps
+  // until asked: the caller never waits. An effect played meanwhile starts, whole, as soon as
+  // the device is open. Rest asks for the rest when its time has come; UntilRest tells how long
+  // the caller may sleep before calling Rest again.
   static constexpr uint32_t kRestAfter = 3000;
+  // A device that could not be had again is not tried again for this long: effects meanwhile
+  // are silent.
+  static constexpr uint32_t kRetryAfter = 1000;
   void Rest(uint32_t now);
   uint32_t UntilRest(uint32_t now) const;
-  bool Resting() const { return resting_; }
+  // Put to rest, or being put to rest, and not asked for since.
+  bool Resting() const;
+
+  // For tests: waits until the device is as last asked for (open or closed) or could not be
+  // opened; whether it is open now; how many times it could not be opened again.
+  void Settle() const;
+  bool DeviceOpen() const;
+  size_t FailedWakes() const;
 
   // For tests: registered effects, and the copies one effect has made.
   size_t EffectCount() const { return effects_.size(); }
@@ -79,7 +97,7 @@ class SdlSound {
     bool Ready = false;
     std::vector<size_t> Copies;  // indices into voices_
   };
-  // One copy of an effect on the device. Changed only with the device locked.
+  // One copy of an effect on the device. Changed only under mutex_.
   struct Voice {
     const int16_t* Samples = nullptr;
     size_t Length = 0, Position = 0;
@@ -89,11 +107,13 @@ class SdlSound {
   static void Callback(void* self, uint8_t* stream, int bytes);
   void Mix(int16_t* out, size_t samples);
   void MakeReady(Effect& effect);
-  // Opens the device; false (SDL's error set) when it cannot be had. Obtained rate and channels
-  // may differ from the wish only when `allowChanges`.
-  bool OpenDevice(int rate, int channels, bool allowChanges);
-  // Opens the resting device again; false while it cannot be had.
-  bool Wake();
+  // Opens the device, paused; 0 (SDL's error set) when it cannot be had. Obtained rate and
+  // channels may differ from the wish only when `allowChanges`.
+  uint32_t OpenDevice(int rate, int channels, bool allowChanges);
+  // The device thread: opens and closes the device as asked, never holding mutex_ in SDL's calls
+  // (the callback takes mutex_ under SDL's device lock).
+  void Serve();
+  void DropVoices();  // under mutex_
   Effect* Find(const std::string& effectName);
   const Effect* Find(const std::string& effectName) const;
   template <typename Count>
@@ -101,14 +121,23 @@ class SdlSound {
 
   SoundFormat wanted_;
   std::vector<Effect> effects_;
-  bool open_ = false;     // the sound is initialised; the device itself may be resting
-  bool resting_ = false;  // the device is closed while nothing sounds
+  bool open_ = false;        // the sound is initialised; the device itself may be resting
   uint32_t quietSince_ = 0;  // SDL ticks: nothing has sounded since (as far as Rest has seen)
-  uint32_t device_ = 0;   // SDL_AudioDeviceID, 0 while resting
-  int rate_ = 0, channels_ = 0;
-  // Shared with the callback, under the device's lock:
+  int rate_ = 0, channels_ = 0;  // fixed while open_
+  SDL_Thread* worker_ = nullptr;  // opens and closes the device; sleeps otherwise
+
+  // Shared by the game's thread, the device thread and the callback:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool wantOpen_ = false;    // the device is wanted open: not resting
+  bool deviceOpen_ = false;  // open, and the callback mixes; false from the moment a close begins
+  bool busy_ = false;        // the device thread is inside an open or a close
+  bool quit_ = false;
+  uint32_t device_ = 0;      // SDL_AudioDeviceID; the device thread's while it runs
+  uint32_t failedAt_ = 0;    // SDL ticks of the last open that failed
+  size_t failedWakes_ = 0;
   std::vector<Voice> voices_;
-  std::vector<int32_t> sum_;  // the callback's scratch, sized when the device opens
+  std::array<int32_t, 1024> sum_{};  // the callback's scratch
   bool focused_ = true;
 };
 

@@ -1,6 +1,9 @@
 // Sound effects on SDL's audio: registration, failures, lookup, overlapping plays, the focus
 // rule, and what the mixing callback hands the device (captured by SDL's disk driver).
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "sdl_support.h"
 #include "sdl/SdlSound.h"
@@ -358,6 +362,8 @@ TEST_F(DeviceCapture, AnEffectAfterARestReachesTheDeviceWhole) {
   OpenWithEffect(sound, "steady.wav", ConstantWave(kLevel, kFrames, 22050, 2), kBatSound);  // the device's format
   sound.Rest(SDL_GetTicks() + SdlSound::kRestAfter);
   ASSERT_TRUE(sound.Resting());
+  sound.Settle();
+  ASSERT_FALSE(sound.DeviceOpen());
   sound.PlaySoundEffect(kBatSound, false);
   EXPECT_FALSE(sound.Resting());
   WaitUntilQuiet(sound, kBatSound);
@@ -366,6 +372,153 @@ TEST_F(DeviceCapture, AnEffectAfterARestReachesTheDeviceWhole) {
   EXPECT_EQ(static_cast<size_t>(std::count(device.begin(), device.end(), kLevel)), 2 * kFrames)
       << "every frame, on both channels";
   EXPECT_TRUE(std::all_of(device.begin(), device.end(), [](int16_t s) { return s == 0 || s == kLevel; }));
+}
+
+// The disk driver opens its file on every open of the device. A named pipe makes that open wait
+// for a reader, as a slow sound server would: the device thread is held inside the reopen for as
+// long as the test likes, and the reader hears everything the reopened device is handed.
+class Reopen : public DeviceCapture {
+ protected:
+  void SetUp() override {
+    DeviceCapture::SetUp();
+    if (IsSkipped()) return;
+    pipe_ = folder_ / "device.pipe";
+    ASSERT_EQ(mkfifo(pipe_.c_str(), 0600), 0);
+  }
+  void TearDown() override {
+    if (reader_.joinable()) reader_.join();
+    DeviceCapture::TearDown();
+  }
+  // Opens the device on the capture file, puts it to rest and points its next open at the pipe.
+  void RestBeforeAReopenThatWaits(SdlSound& sound) {
+    sound.Rest(SDL_GetTicks() + SdlSound::kRestAfter);
+    sound.Settle();
+    ASSERT_FALSE(sound.DeviceOpen());
+    setenv("SDL_DISKAUDIOFILE", pipe_.c_str(), 1);
+  }
+  // Lets the reopen go on (after `delayMs`) and reads the pipe until the device closes it.
+  void ReadPipe(uint32_t delayMs = 0) {
+    reader_ = std::thread([this, delayMs] {
+      if (delayMs) SDL_Delay(delayMs);
+      const int fd = open(pipe_.c_str(), O_RDONLY);
+      if (fd < 0) return;
+      char buffer[4096];
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) heard_.insert(heard_.end(), buffer, buffer + n);
+      close(fd);
+    });
+  }
+  // What the reopened device was handed, as 16-bit samples (after the pipe was closed).
+  std::vector<int16_t> Heard() {
+    if (reader_.joinable()) reader_.join();
+    std::vector<int16_t> samples(heard_.size() / 2);
+    if (!samples.empty()) std::memcpy(samples.data(), heard_.data(), samples.size() * 2);
+    return samples;
+  }
+  std::filesystem::path pipe_;
+  std::thread reader_;
+  std::vector<char> heard_;
+};
+
+// Effects played while the device is still being opened wait for it, then start together in its
+// first buffer: each copy once, whole, none cut short and none twice.
+TEST_F(Reopen, EffectsPlayedWhileTheDeviceOpensStartWithItOnceAndWhole) {
+  constexpr size_t kFrames = 2205;
+  WriteFile("bat.wav", ConstantWave(1000, kFrames, 22050, 2));  // the device's own format: exact levels
+  WriteFile("wall.wav", ConstantWave(3000, kFrames, 22050, 2));
+  SdlSound sound;
+  sound.AddSoundEffect("bat.wav", kBatSound);
+  sound.AddSoundEffect("wall.wav", kWallSound);
+  sound.InitializeSound();
+  RestBeforeAReopenThatWaits(sound);
+
+  sound.PlaySoundEffect(kBatSound, false);  // wakes the device
+  sound.PlaySoundEffect(kWallSound, false);
+  sound.PlaySoundEffect(kWallSound, false);  // a second copy, as on an open device
+  EXPECT_FALSE(sound.DeviceOpen()) << "the reopen cannot have ended before the pipe has a reader";
+  EXPECT_FALSE(sound.Resting());
+  EXPECT_EQ(sound.SoundingCopies(kWallSound), 2u);
+  ReadPipe();
+  WaitUntilQuiet(sound, kWallSound);
+  WaitUntilQuiet(sound, kBatSound);
+  sound.Close();
+
+  const std::vector<int16_t> device = Heard();
+  EXPECT_EQ(static_cast<size_t>(std::count(device.begin(), device.end(), int16_t{7000})), 2 * kFrames)
+      << "all three copies on every frame, both channels";
+  for (int16_t s : std::set<int16_t>(device.begin(), device.end()))
+    EXPECT_TRUE(s == 0 || s == 7000) << "a copy started late, cut or twice: level " << s;
+}
+
+// Closing while the device thread is inside a reopen waits for that open to end and closes the
+// device it got: the pipe sees its writer go, and the sound can be opened again.
+TEST_F(Reopen, ClosingWhileTheDeviceOpensClosesWhatItOpened) {
+  SdlSound sound;
+  OpenWithEffect(sound, "bat.wav", ConstantWave(1000, 22050, 22050, 2), kBatSound);
+  RestBeforeAReopenThatWaits(sound);
+  sound.PlaySoundEffect(kBatSound, false);
+  ReadPipe(200);  // most likely after Close has begun to wait
+  sound.Close();
+  EXPECT_FALSE(sound.SoundInitialized());
+  Heard();  // returns only once the device has closed the pipe
+
+  setenv("SDL_DISKAUDIOFILE", capture_.c_str(), 1);
+  sound.InitializeSound();
+  sound.PlaySoundEffect(kBatSound, false);
+  EXPECT_EQ(sound.SoundingCopies(kBatSound), 1u);
+  sound.Close();
+}
+
+// A device that cannot be had again (its sound server gone): the effect is dropped, so a wait for
+// it ends; effects soon after stay silent without another try, and nothing is left to wake the
+// loop; an effect after the retry time opens the device again and is heard whole.
+TEST_F(DeviceCapture, ADeviceThatCannotBeOpenedAgainStaysSilentAndIsTriedLater) {
+  constexpr size_t kFrames = 2205;
+  SdlSound sound;
+  OpenWithEffect(sound, "bat.wav", ConstantWave(9000, kFrames, 22050, 2), kBatSound);
+  sound.Rest(SDL_GetTicks() + SdlSound::kRestAfter);
+  sound.Settle();
+  setenv("SDL_DISKAUDIOFILE", (folder_ / "no-such-folder" / "device.raw").c_str(), 1);
+
+  sound.PlaySoundEffect(kBatSound, false);
+  sound.Settle();
+  EXPECT_EQ(sound.FailedWakes(), 1u);
+  EXPECT_FALSE(sound.DeviceOpen());
+  EXPECT_TRUE(sound.Resting());
+  EXPECT_EQ(sound.SoundingCopies(kBatSound), 0u) << "dropped, not waiting for a device to come";
+  for (int i = 0; i < 20; ++i) sound.PlaySoundEffect(kBatSound, i == 0);  // the wait returns
+  sound.Settle();
+  EXPECT_EQ(sound.FailedWakes(), 1u) << "no try before the retry time: no storm of opens";
+  EXPECT_EQ(sound.UntilRest(SDL_GetTicks()), UINT32_MAX) << "nothing to wake the loop for";
+  EXPECT_TRUE(boxes.empty());
+
+  setenv("SDL_DISKAUDIOFILE", capture_.c_str(), 1);
+  SDL_Delay(SdlSound::kRetryAfter);
+  sound.PlaySoundEffect(kBatSound, false);
+  WaitUntilQuiet(sound, kBatSound);
+  EXPECT_TRUE(sound.DeviceOpen());
+  sound.Close();
+  const std::vector<int16_t> device = Captured();
+  EXPECT_EQ(static_cast<size_t>(std::count(device.begin(), device.end(), int16_t{9000})), 2 * kFrames);
+}
+
+// An effect played just after the rest was asked for, while the close may be under way: never
+// begun on the closing device and cut, but heard whole, on the old device or the reopened one.
+TEST_F(DeviceCapture, AnEffectPlayedAsTheDeviceClosesIsHeardWhole) {
+  constexpr size_t kFrames = 2205;
+  SdlSound sound;
+  WriteFile("bat.wav", ConstantWave(9000, kFrames, 22050, 2));
+  sound.AddSoundEffect("bat.wav", kBatSound);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    sound.InitializeSound();  // a new capture: every open of the disk device starts its file anew
+    sound.Rest(SDL_GetTicks() + SdlSound::kRestAfter);
+    SDL_Delay(static_cast<uint32_t>(round % 5));  // now and then inside the close
+    sound.PlaySoundEffect(kBatSound, false);
+    WaitUntilQuiet(sound, kBatSound);
+    sound.Close();
+    const std::vector<int16_t> device = Captured();
+    ASSERT_EQ(static_cast<size_t>(std::count(device.begin(), device.end(), int16_t{9000})), 2 * kFrames);
+  }
 }
 
 TEST_F(SoundTest, TheDeviceRestsOnlyWhenQuietForTheRestTime) {
@@ -388,6 +541,8 @@ TEST_F(SoundTest, TheDeviceRestsOnlyWhenQuietForTheRestTime) {
   EXPECT_LE(sound.UntilRest(quiet), SdlSound::kRestAfter) << "the loop is told when to look again";
   sound.Rest(quiet + SdlSound::kRestAfter);
   ASSERT_TRUE(sound.Resting());
+  sound.Settle();
+  EXPECT_FALSE(sound.DeviceOpen());
   EXPECT_TRUE(sound.SoundInitialized()) << "resting is not closed";
   EXPECT_EQ(sound.UntilRest(quiet + SdlSound::kRestAfter), UINT32_MAX) << "nothing to wake for";
 
