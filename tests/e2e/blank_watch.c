@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
   /* Frames per refresh: each frame counted at the blank nearest to it, over the whole blanks. */
   uint64_t* offsets = calloc((size_t)frames + 1, sizeof(uint64_t));
   int noffsets = 0, empty = 0, doubled = 0, counted = 0, early_frames = 0;
+  int longest_gap = 0, last_near = -1; /* the most refreshes from one frame's blank to the next's */
   if (blanks > 2) {
     int* per = calloc((size_t)blanks, sizeof(int));
     for (int f = 0, b = 0; f < frames; ++f) {
@@ -190,6 +191,8 @@ int main(int argc, char** argv) {
       if (b + 1 < blanks && blank_t[b + 1] - frame_t[f] < frame_t[f] - blank_t[b]) near = b + 1;
       if (frame_t[f] < blank_t[0]) continue;
       ++per[near];
+      if (last_near >= 0 && near - last_near > longest_gap) longest_gap = near - last_near;
+      last_near = near;
       uint64_t d = frame_t[f] > blank_t[near] ? frame_t[f] - blank_t[near] : blank_t[near] - frame_t[f];
       offsets[noffsets++] = d;
       if (frame_t[f] < blank_t[near]) ++early_frames;
@@ -228,6 +231,7 @@ int main(int argc, char** argv) {
   printf("empty_pct=%.2f\n", counted ? 100.0 * empty / counted : 0.0);
   printf("double_pct=%.2f\n", counted ? 100.0 * doubled / counted : 0.0);
   printf("double_count=%d\n", doubled);
+  printf("longest_gap_refreshes=%d\n", longest_gap);
   printf("offset_median_us=%llu\n", (unsigned long long)percentile(offsets, noffsets, 50));
   printf("offset_p90_us=%llu\n", (unsigned long long)percentile(offsets, noffsets, 90));
   printf("frames_before_blank_pct=%.1f\n", noffsets ? 100.0 * early_frames / noffsets : 0.0);
