@@ -18,6 +18,7 @@ TEST_PACKAGES=(
   debootstrap
   dbus-daemon at-spi2-core python3-pyatspi
   zenity dbus-x11  # what a desktop has: SDL's other box program, D-Bus's autolaunch; the tests must pass beside them
+  pulseaudio pulseaudio-utils  # a real sound server for the game's sound at rest and awake
 )
 
 want=("${BUILD_PACKAGES[@]}")
