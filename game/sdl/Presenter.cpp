@@ -4,11 +4,17 @@
 
 #include <algorithm>
 
+#include "sdl/EventWait.h"
+
 namespace kloss {
 namespace {
 
 constexpr size_t kPicturePixels = static_cast<size_t>(BackBuffer::kWidth) * BackBuffer::kHeight;
 constexpr Rect kWholePicture{0, 0, BackBuffer::kWidth, BackBuffer::kHeight};
+// Present given up is tried again at the next window size or this long after, a few times: a
+// server short of memory for a moment, a pixmap refused at one size, need not cost it for good.
+constexpr uint64_t kRetryAfter = 3000000;
+constexpr int kRetries = 3;
 
 }  // namespace
 
@@ -36,7 +42,7 @@ bool Presenter::MakeSurface() {
       made_ = true;
       return true;
     }
-    x_.reset();  // the old way from now on
+    GiveUpPresent();  // the old way until it is tried again
   }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
@@ -143,11 +149,25 @@ void Presenter::SendPresent(const std::vector<Rect>& changed) {
 }
 
 void Presenter::DropPresent() {
-  x_.reset();
+  GiveUpPresent();
   lost_ = true;
 }
 
+void Presenter::GiveUpPresent() {
+  x_.reset();
+  retryAt_ = ++presentFailures_ <= kRetries ? NowMicros() + kRetryAfter : 0;
+}
+
+void Presenter::RetryPresent() {
+  // The window's pixels are made anew through Present, as after a loss.
+  retryAt_ = 0;
+  tryPresent_ = true;
+  lost_ = true;
+  if (clock_ != nullptr) clock_->Reset();
+}
+
 void Presenter::Service(uint64_t now) {
+  if (x_ == nullptr && retryAt_ != 0 && now >= retryAt_ && made_) RetryPresent();
   if (x_ == nullptr) return;
   if (x_->Expecting(now)) x_->Poll(*clock_, *margin_, now);
   if (x_->Failed()) {

@@ -76,6 +76,7 @@ class Presenter {
   void Exposed();
   void Resized() {
     resized_ = true;
+    if (retryAt_ != 0 && x_ == nullptr && made_) RetryPresent();
     Exposed();
   }
   void FocusGained() { mustSend_ = true; }
@@ -102,6 +103,9 @@ class Presenter {
   void SendPresent(const std::vector<Rect>& changed);
   // Gives up Present for the old way: the window's pixels count as lost until made anew.
   void DropPresent();
+  // Present is no longer used; it is tried again later, a few times.
+  void GiveUpPresent();
+  void RetryPresent();
   // A new pixmap where the window's size changed (a new one starts black); Dropped where none
   // could be made, and Present is given up.
   enum class Refit { Same, Remade, Dropped };
@@ -116,6 +120,8 @@ class Presenter {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<XPresent> x_;  // the pixmap shown at blanks, where Present is used
   bool tryPresent_ = false;
+  int presentFailures_ = 0;
+  uint64_t retryAt_ = 0;         // when Present, given up, is tried again (0: never)
   BlankClock* clock_ = nullptr;
   TickMargin* margin_ = nullptr;
   bool exposed_ = false;         // shown again once the frame out comes back

@@ -39,7 +39,7 @@ bool SdlMedia::SetUpDisplay() {
   if (SDL_GetDisplayBounds(0, &screen) != 0)
     screen = SDL_Rect{static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED),
                       BackBuffer::kWidth, BackBuffer::kHeight};
-  window_ = CreateFullScreenWindow(kApplicationTitle, screen);
+  window_ = screen_.Create(kApplicationTitle, screen);
   if (window_ != nullptr) SDL_GetWindowPosition(window_, &place_.X, &place_.Y);
   presenter_.SetWindow(window_);
   if (window_ == nullptr) {
@@ -55,10 +55,11 @@ bool SdlMedia::SetUpDisplay() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // On X11 the frames go through Present where the server offers it, each at a vertical blank.
   presenter_.UsePresent(clock_, margin_);
-  if (!presenter_.MakeSurface()) {
+  if (!screen_.Unusable().empty() || !presenter_.MakeSurface()) {
     // The window stays without a picture; keys still reach the game, so Esc still ends it.
     busy_ = false;
-    ShowErrorBox(std::string("Display cannot be set up: ") + SDL_GetError(), window_);
+    const std::string why = screen_.Unusable().empty() ? SDL_GetError() : screen_.Unusable();
+    ShowErrorBox("Display cannot be set up: " + why, window_);
     return true;
   }
   initialized_ = true;
@@ -157,6 +158,7 @@ void SdlMedia::ReleaseDisplay() {
   initialized_ = false;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
+  screen_.Forget();
   presenter_.SetWindow(nullptr);
   presenter_.Release();
 }
@@ -280,15 +282,12 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-          active_ = true;
-          presenter_.FocusGained();
-          sound_.SetFocus(true);
-          ConfinePointer(true);
+          focused_ = true;
+          FocusChanged();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          active_ = false;
-          sound_.SetFocus(false);
-          ConfinePointer(false);
+          focused_ = false;
+          FocusChanged();
           break;
         case SDL_WINDOWEVENT_MOVED:
           place_ = Point{event.window.data1, event.window.data2};
@@ -307,9 +306,19 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
           break;
       }
       break;
+    case SDL_SYSWMEVENT:
+      if (screen_.Examine(*event.syswm.msg)) FocusChanged();
+      break;
     default:
       break;
   }
+}
+
+void SdlMedia::FocusChanged() {
+  active_ = focused_ || screen_.PointerFocus();
+  if (active_) presenter_.FocusGained();
+  sound_.SetFocus(active_);
+  ConfinePointer(active_);
 }
 
 void SdlMedia::ProcessMessages() { HandleEvents(true); }

@@ -12,6 +12,7 @@
 #include "sdl/DrawList.h"
 #include "sdl/FramePacing.h"
 #include "sdl/FrameTimer.h"
+#include "sdl/FullScreen.h"
 #include "sdl/Presenter.h"
 #include "sdl/SdlSound.h"
 #include "sdl/TextCanvas.h"
@@ -97,6 +98,8 @@ class SdlMedia : public Media {
  private:
   // Makes lost window pixels anew, clears the picture and has the window restore its surfaces.
   void Restore();
+  // The window became active or stopped being so: the focus SDL reports, or one X gives it.
+  void FocusChanged();
   // Keeps the pointer inside the window while it has the focus.
   void ConfinePointer(bool confine);
   void ReleaseDisplay();
@@ -130,10 +133,12 @@ class SdlMedia : public Media {
   std::vector<std::unique_ptr<Sprite>> sprites_;
 
   SDL_Window* window_ = nullptr;
+  FullScreenWindow screen_;
   Presenter presenter_{back_};
   bool initialized_ = false;
   bool busy_ = false;       // inside the display's own set-up, restore or finalisation
   bool active_ = true;      // the window has the focus; ticks and presents wait otherwise
+  bool focused_ = true;     // ... as SDL reports it
   bool closed_ = false;
   Point place_;                // the window's top left on the screen, as the system last moved it
   uint16_t keyModifiers_ = 0;  // held at the last key press; its text input follows the same rule

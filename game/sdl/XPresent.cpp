@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/present.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -84,6 +86,7 @@ std::unique_ptr<XPresent> XPresent::Open(SDL_Window* window) {
   if (!present || !shm || !shm->shared_pixmaps || !fixes || fixes->major_version < 2 || !attributes || !geometry)
     return nullptr;
   p->depth_ = geometry->depth;
+  p->passFd_ = shm->major_version > 1 || (shm->major_version == 1 && shm->minor_version >= 2);
   if (!TrueColour(c, attributes->visual, p->depth_)) return nullptr;
 
   p->eventId_ = xcb_generate_id(c);
@@ -93,7 +96,6 @@ std::unique_ptr<XPresent> XPresent::Open(SDL_Window* window) {
   p->opcode_ = xcb_get_extension_data(c, &xcb_present_id)->major_opcode;
   p->region_ = xcb_generate_id(c);
   xcb_xfixes_create_region(c, p->region_, 0, nullptr);
-  if (!p->MakePixmap()) return nullptr;
   return p;
 }
 
@@ -108,12 +110,46 @@ void XPresent::FreePixmap() {
   // The server keeps what a frame still in flight reads; our side may let go at once.
   if (pixmap_ != 0) xcb_free_pixmap(connection_, pixmap_);
   if (segment_ != 0) xcb_shm_detach(connection_, segment_);
-  if (pixels_ != nullptr) shmdt(pixels_);
+  if (pixels_ != nullptr && mapped_ != 0) munmap(pixels_, mapped_);
+  if (pixels_ != nullptr && mapped_ == 0) shmdt(pixels_);
   xcb_flush(connection_);
   pixmap_ = segment_ = 0;
   pixels_ = nullptr;
+  mapped_ = 0;
   width_ = height_ = 0;
   frameOut_ = false;
+}
+
+bool XPresent::ShareMemfd(size_t bytes, uint32_t segment, unsigned& attach) {
+  const int fd = memfd_create("klossbana-frame", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  void* memory = ftruncate(fd, static_cast<off_t>(bytes)) == 0
+                     ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                     : MAP_FAILED;
+  if (memory == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
+  pixels_ = static_cast<uint32_t*>(memory);
+  mapped_ = bytes;
+  // xcb closes the descriptor once sent: the mapping and the server's hold are all that keep it.
+  attach = xcb_shm_attach_fd_checked(connection_, segment, fd, 0).sequence;
+  return true;
+}
+
+bool XPresent::ShareSysV(size_t bytes, uint32_t segment, unsigned& attach) {
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* memory = shmat(id, nullptr, 0);
+  // Marked for removal before the server hears of it, so that it goes with the last to detach
+  // even if the game dies before the server answers; Linux lets a marked segment be attached.
+  shmctl(id, IPC_RMID, nullptr);
+  if (memory == reinterpret_cast<void*>(-1)) return false;
+  pixels_ = static_cast<uint32_t*>(memory);
+  mapped_ = 0;
+  // Writable: a pixmap may be drawn on by the server, so it refuses one on a read-only segment.
+  attach = xcb_shm_attach_checked(connection_, segment, static_cast<uint32_t>(id), 0).sequence;
+  return true;
 }
 
 bool XPresent::MakePixmap() {
@@ -123,33 +159,34 @@ bool XPresent::MakePixmap() {
   const auto geometry = Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window_), nullptr));
   if (!geometry || geometry->depth != depth_ || geometry->width == 0 || geometry->height == 0) return false;
   const size_t bytes = size_t{geometry->width} * geometry->height * 4;
-  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) return false;
-  void* memory = shmat(id, nullptr, 0);
-  if (memory == reinterpret_cast<void*>(-1)) {
-    shmctl(id, IPC_RMID, nullptr);
-    return false;
+  // A memfd first; a server that refuses it (or a kernel without it) gets a SysV segment.
+  for (const bool fd : {true, false}) {
+    if (fd && !passFd_) continue;
+    const uint32_t segment = xcb_generate_id(c);
+    unsigned attach = 0;
+    if (!(fd ? ShareMemfd(bytes, segment, attach) : ShareSysV(bytes, segment, attach))) continue;
+    // Attached and made in one round trip.
+    const uint32_t pixmap = xcb_generate_id(c);
+    const auto made = xcb_shm_create_pixmap_checked(c, pixmap, window_, geometry->width, geometry->height, depth_,
+                                                    segment, 0);
+    const auto attachError = Own(xcb_request_check(c, xcb_void_cookie_t{attach}));
+    const auto makeError = Own(xcb_request_check(c, made));
+    // A segment the server never attached must not be detached: that would be refused too.
+    if (!attachError) segment_ = segment;
+    if (attachError || makeError) {
+      FreePixmap();
+      if (fd && attachError) {
+        passFd_ = false;  // the server cannot take our memory so: SysV from now on
+        continue;
+      }
+      return false;
+    }
+    pixmap_ = pixmap;
+    width_ = geometry->width;
+    height_ = geometry->height;
+    return true;
   }
-  const uint32_t segment = xcb_generate_id(c);
-  const uint32_t pixmap = xcb_generate_id(c);
-  // Writable: a pixmap may be drawn on by the server, so it refuses one on a read-only segment.
-  const auto attached = xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 0);
-  const auto made = xcb_shm_create_pixmap_checked(c, pixmap, window_, geometry->width, geometry->height, depth_,
-                                                  segment, 0);
-  const auto attachError = Own(xcb_request_check(c, attached));
-  const auto makeError = Own(xcb_request_check(c, made));
-  // Both sides hold it now (or never will): it goes with the last of them, whatever happens.
-  shmctl(id, IPC_RMID, nullptr);
-  pixels_ = static_cast<uint32_t*>(memory);
-  if (!attachError) segment_ = segment;
-  if (attachError || makeError) {
-    FreePixmap();
-    return false;
-  }
-  pixmap_ = pixmap;
-  width_ = geometry->width;
-  height_ = geometry->height;
-  return true;
+  return false;
 }
 
 void XPresent::Show(const std::vector<Rect>& areas, uint64_t msc, bool atOnce) {

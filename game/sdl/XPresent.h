@@ -26,6 +26,7 @@ class XPresent {
   XPresent& operator=(const XPresent&) = delete;
 
   // A pixmap the window's present size; false when it cannot be made (the old one is gone).
+  // Open makes none: the first is made when the window's pixels are.
   bool MakePixmap();
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -63,6 +64,10 @@ class XPresent {
  private:
   XPresent() = default;
   void FreePixmap();
+  // Shared memory of `bytes`, mapped here and sent to be attached as `segment`; `attach` is
+  // the request's sequence number, for its answer. False when the memory could not be had.
+  bool ShareMemfd(size_t bytes, uint32_t segment, unsigned& attach);
+  bool ShareSysV(size_t bytes, uint32_t segment, unsigned& attach);
 
   xcb_connection_t* connection_ = nullptr;
   uint8_t opcode_ = 0;  // the Present extension's, in its events
@@ -72,8 +77,10 @@ class XPresent {
   uint8_t depth_ = 0;
 
   uint32_t pixmap_ = 0;
+  bool passFd_ = false;   // MIT-SHM 1.2: memory passed as a file descriptor, freed with the last one
   uint32_t segment_ = 0;
   uint32_t* pixels_ = nullptr;
+  size_t mapped_ = 0;     // bytes mapped from a memfd; 0 for a SysV segment
   int width_ = 0;
   int height_ = 0;
   bool sizeChanged_ = false;
