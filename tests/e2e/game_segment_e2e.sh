@@ -2,7 +2,8 @@
 # The game killed (SIGKILL) while the X server, stopped, has not yet answered the attach of its
 # frame memory: no shared-memory segment remains. Once with a memfd (which needs none), once
 # with a SysV segment where memfd_create is missing. segment_shim.c, preloaded, stops the server
-# right after the memory is made; the game's own start on that server is waited for first.
+# right after the memory is made. And a server that refuses the memfd: the game plays on a SysV
+# segment, which goes with the game.
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
@@ -31,4 +32,18 @@ for memory in memfd sysv; do
   [ "$left" -eq 0 ] || fail "$memory: $left segment(s) of the killed game remain: $(ipcs -m -p)"
   e2e_cleanup
 done
+# A server that refuses the memfd: a SysV segment instead, held by the game and the server.
+start_x
+start_game "$work" LD_PRELOAD="$E2E_TMP/segment_shim.so" KLOSS_REFUSE_MEMFD=1
+wait_game_window
+menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
+wait_until "menu on a SysV segment" 15 menu_shown
+[ -z "$(game_boxes)" ] || fail "refused memfd: an error box is shown"
+[ "$(segments_of "$GAME_PID")" -eq 1 ] || fail "refused memfd: the game holds $(segments_of "$GAME_PID") segments, not one"
+! grep -q 'memfd:klossbana-frame' "/proc/$GAME_PID/maps" || fail "refused memfd: still mapped"
+game=$GAME_PID
+game_key Escape
+wait_exit "$game" 10
+[ "$exit_status" -eq 0 ] || fail "refused memfd: exit status $exit_status"
+[ "$(segments_of "$game")" -eq 0 ] || fail "refused memfd: the segment outlives the game"
 echo "game segment e2e: ok"
