@@ -19,6 +19,7 @@ TEST_PACKAGES=(
   dbus-daemon at-spi2-core python3-pyatspi
   zenity dbus-x11  # what a desktop has: SDL's other box program, D-Bus's autolaunch; the tests must pass beside them
   pulseaudio pulseaudio-utils  # a real sound server for the game's sound at rest and awake
+  xserver-xephyr x11-xserver-utils  # a nested X server whose screen changes size (xrandr)
 )
 
 want=("${BUILD_PACKAGES[@]}")
