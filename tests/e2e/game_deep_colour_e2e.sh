@@ -2,7 +2,7 @@
 # A 30-bit (deep colour) screen, whose own visual has 10 bits a channel: the game makes its
 # window in a visual of 8 bits a channel and shows the menu and a random level in the same
 # colours as on a 24-bit screen, through Present (its frame memory mapped) where the server
-# offers it.
+# offers it, and the old way where it does not.
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
@@ -18,8 +18,11 @@ colour() { convert "$E2E_TMP/$1.png" -crop "$2" +repage -format "%[fx:int(255*me
 # Present path makes.
 presents_from_memory() { grep -q 'memfd:klossbana-frame' "/proc/$GAME_PID/maps"; }
 
-for depth in 24 30; do
+for run in 24: 30: "30:-extension Present"; do
+  depth=${run%%:*}
   E2E_DEPTH=$depth
+  E2E_XVFB_ARGS=${run#*:}
+  [ -n "$E2E_XVFB_ARGS" ] && depth=${depth}old
   start_x
   start_game "$work"
   wait_game_window
@@ -40,8 +43,10 @@ for depth in 24 30; do
 done
 
 # The menu is the same picture whatever the screen's depth; so is the strip's colour.
-d=$(convert "$E2E_TMP/menu24.png" "$E2E_TMP/menu30.png" -fuzz 2% -metric AE -compare -format "%[distortion]" info: 2>/dev/null)
-[ "${d:-1}" -le 0 ] 2>/dev/null || fail "the 30-bit menu differs from the 24-bit one in ${d:-?} pixels"
-[ "$(colour serving24 "$PLAIN_STRIP")" = "$(colour serving30 "$PLAIN_STRIP")" ] ||
-  fail "status strip $(colour serving30 "$PLAIN_STRIP") at 30 bits, $(colour serving24 "$PLAIN_STRIP") at 24"
+for deep in 30 30old; do
+  d=$(convert "$E2E_TMP/menu24.png" "$E2E_TMP/menu$deep.png" -fuzz 2% -metric AE -compare -format "%[distortion]" info: 2>/dev/null)
+  [ "${d:-1}" -le 0 ] 2>/dev/null || fail "the $deep-bit menu differs from the 24-bit one in ${d:-?} pixels"
+  [ "$(colour serving24 "$PLAIN_STRIP")" = "$(colour "serving$deep" "$PLAIN_STRIP")" ] ||
+    fail "status strip $(colour "serving$deep" "$PLAIN_STRIP") at $deep bits, $(colour serving24 "$PLAIN_STRIP") at 24"
+done
 echo "game deep colour e2e: ok"
