@@ -3,7 +3,8 @@
 # under openbox and with no window manager: within a second the window covers the new screen,
 # the picture is letterboxed into it with the status strip on screen, and the bat follows the
 # pointer across the new width. Several changes in a row, one during a level's set-up and a
-# screen smaller than 640x480 included. Xephyr, nested in Xvfb, offers the sizes.
+# screen smaller than 640x480 included; frames through Present, and the old way on a server
+# without shared memory. Xephyr, nested in Xvfb, offers the sizes.
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 E2E_SCREEN=1920x1200
@@ -12,10 +13,10 @@ E2E_SCREEN=1920x1200
 command -v Xephyr >/dev/null && command -v xrandr >/dev/null || { echo "SKIP: no Xephyr or xrandr"; exit 77; }
 start_x
 
-# nested_x: an Xephyr with RandR in the Xvfb, 1280x1024 to start with; DISPLAY becomes its.
+# nested_x [options]: an Xephyr with RandR in the Xvfb, 1280x1024 to start with; DISPLAY becomes its.
 nested_x() {
   : >"$E2E_TMP/nested"
-  Xephyr -displayfd 6 -screen 1280x1024 -resizeable -nolisten tcp 6>"$E2E_TMP/nested" >"$E2E_TMP/xephyr.log" 2>&1 &
+  Xephyr -displayfd 6 -screen 1280x1024 -resizeable -nolisten tcp "$@" 6>"$E2E_TMP/nested" >"$E2E_TMP/xephyr.log" 2>&1 &
   started_pids+=($!)
   wait_for 30 grep -q . "$E2E_TMP/nested" || fail "no Xephyr: $(cat "$E2E_TMP/xephyr.log")"
   export DISPLAY=":$(head -n 1 "$E2E_TMP/nested")"
@@ -82,8 +83,8 @@ follows() {
 }
 
 work=$(game_folder)
-for mode in openbox none; do
-  nested_x
+for mode in openbox none none-without-shm; do
+  if [ "$mode" = none-without-shm ]; then nested_x -extension MIT-SHM; else nested_x; fi
   if [ "$mode" = openbox ]; then
     openbox >"$E2E_TMP/nested_openbox.log" 2>&1 &
     started_pids+=($!)
@@ -93,6 +94,7 @@ for mode in openbox none; do
   wait_for 20 eval 'win=$(window_of "$GAME_PID")' || fail "$mode: no game window"
   fit 1280 1024
   wait_until "$mode: window covering 1280x1024" 20 covers 1280 1024
+  grep -q "memfd:klossbana-frame" "/proc/$GAME_PID/maps" && echo "$mode: frames through Present" || echo "$mode: frames the old way"
   xdotool windowfocus "$win"
   xdotool key --clearmodifiers 2
   # A change while the level is set up (its status screens last seconds).
