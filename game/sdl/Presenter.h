@@ -55,7 +55,7 @@ class Presenter {
 
   // Frames shown at a blank through the X Present extension, where the display offers it, the
   // blanks told to `clock` and late frames to `margin`. Asked before the window's pixels are
-  // first made; the old way stays where Present fails.
+  // first made; where Present fails the old way serves until it is tried again.
   void UsePresent(BlankClock& clock, TickMargin& margin) {
     tryPresent_ = true;
     clock_ = &clock;
