@@ -122,7 +122,11 @@ SDL_Window* FullScreenWindow::Create(const char* title, const SDL_Rect& screen) 
         SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id, SDL_HINT_OVERRIDE);
         SDL_DestroyWindow(window);
         window = MakeHidden(title, area);
-        if (window == nullptr || !X11Info(window, info)) return window;
+        if (window == nullptr) return nullptr;
+        if (!X11Info(window, info)) {
+          SDL_ShowWindow(window);
+          return window;
+        }
       }
       window_ = window;
       display_ = display;
