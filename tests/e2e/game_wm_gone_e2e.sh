@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window manager goes while the game shows its menu (the keyboard focus then follows the
-# pointer), or leaves the focus with nobody: the game still counts as the active window, '2'
-# sets up a random level whose serving screen is shown, and Esc returns to the menu.
+# pointer), or leaves the focus with nobody, or is replaced by another: the game still counts
+# as the active window, '2' sets up a random level whose serving screen is shown, and Esc
+# returns to the menu.
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
@@ -12,7 +13,7 @@ menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && below 0.01 "$(m
 serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 focus_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
-for case in pointer-root nobody; do
+for case in pointer-root nobody replaced; do
   start_x
   wm=${started_pids[-1]}  # start_x starts the window manager last
   start_game "$work"
@@ -21,7 +22,12 @@ for case in pointer-root nobody; do
   focus_window "$win"
   wait_until "$case: menu" 15 menu_shown menu
   xdotool mousemove 512 384
-  kill "$wm"
+  if [ "$case" = replaced ]; then
+    openbox --replace >"$E2E_TMP/openbox2.log" 2>&1 &
+    started_pids+=($!)
+  else
+    kill "$wm"
+  fi
   wait_for 10 eval "! alive $wm" || fail "$case: the window manager did not end"
   echo "$case: focus after the window manager: $(xdpyinfo | grep '^focus:')"
   if [ "$case" = nobody ]; then
