@@ -30,12 +30,12 @@ const std::array<uint32_t, 65536>& Expand565() {
   return table;
 }
 
-// Each channel of a and b (0x00RRGGBB) as (a * (256 - w) + b * w) >> 8, w in 0..255: red and
-// blue share one product, as neither can carry into the other.
+// Each channel of a and b (0xAARRGGBB) as (a * (256 - w) + b * w) >> 8, w in 0..255: red and
+// blue share one product, as neither can carry into the other. Both carry the same alpha.
 inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
   const uint32_t rb = (((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8) & 0xFF00FF;
   const uint32_t g = (((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w) >> 8) & 0x00FF00;
-  return rb | g;
+  return rb | g | (a & 0xFF000000);
 }
 
 #if defined(__SSE2__)
@@ -119,8 +119,9 @@ std::vector<Scaler::Tap> Scaler::Taps(int out, int in) {
   return taps;
 }
 
-void Scaler::Configure(const Viewport& viewport) {
+void Scaler::Configure(const Viewport& viewport, uint32_t opaque) {
   viewport_ = viewport;
+  opaque_ = opaque;
   columns_ = Taps(viewport.W, kWidth);
   rows_ = Taps(viewport.H, kHeight);
   columnWeights_.resize(columns_.size());
@@ -153,7 +154,7 @@ Rect Scaler::Render(const uint16_t* picture, const Rect& source, uint32_t* windo
   int32_t kept[2] = {-1, -1};
   auto keep = [&](int slot, int32_t sy) {
     const uint16_t* from = picture + static_cast<size_t>(sy) * kWidth + sx0;
-    for (int32_t i = 0; i < sources; ++i) expanded[i] = expand[from[i]];
+    for (int32_t i = 0; i < sources; ++i) expanded[i] = expand[from[i]] | opaque_;
     uint32_t* line = lines_.data() + static_cast<size_t>(slot) * width;
     const Tap* col = columns_.data() + x0;
     const uint32_t* pixels = expanded - sx0;

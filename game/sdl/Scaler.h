@@ -17,8 +17,9 @@ namespace kloss {
 
 class Scaler {
  public:
-  // Prepares the sampling tables for the picture's place in the window.
-  void Configure(const Viewport& viewport);
+  // Prepares the sampling tables for the picture's place in the window. `opaque` is set in every
+  // pixel written: the alpha of a window whose visual has one (0xFF000000), else 0.
+  void Configure(const Viewport& viewport, uint32_t opaque = 0);
 
   // Writes the window pixels that depend on the picture's `source` rectangle into `window`
   // (pitch in pixels, (0,0) at the window's top left) and returns the window rectangle written.
@@ -38,6 +39,7 @@ class Scaler {
   static void Span(const std::vector<Tap>& taps, int32_t from, int32_t to, int32_t& first, int32_t& last);
 
   Viewport viewport_;
+  uint32_t opaque_ = 0;
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
   std::vector<uint16_t> columnWeights_;  // the columns' weights side by side, for four at once

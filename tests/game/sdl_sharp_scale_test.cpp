@@ -212,5 +212,29 @@ TEST(SharpScale, ASizeChangeBetweenPartsOfAFrameGivesTheNewWindowWhole) {
   }
 }
 
+// A window whose visual has alpha (a 32-bit one on a deep-colour screen) must be opaque, or a
+// compositor shows the desktop through the game: every pixel written carries the alpha, seams
+// too, and the colours are those of a window without alpha.
+TEST(SharpScale, AnOpaqueWindowGetsItsAlphaInEveryPixelWritten) {
+  const std::vector<uint16_t> picture = Noise(14);
+  for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{1920, 1080}, std::pair{1280, 960}, std::pair{7, 5}}) {
+    Scaler plain, opaque;
+    plain.Configure(FitPicture(w, h));
+    opaque.Configure(FitPicture(w, h), 0xFF000000);
+    std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0), b(static_cast<size_t>(w) * h, 0);
+    const Rect wrote = plain.Render(picture.data(), Rect{0, 0, kW, kH}, a.data(), w);
+    opaque.Render(picture.data(), Rect{0, 0, kW, kH}, b.data(), w);
+    int wrong = 0;
+    for (int y = wrote.Top; y < wrote.Bottom && wrong == 0; ++y)
+      for (int x = wrote.Left; x < wrote.Right && wrong == 0; ++x) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        if (b[i] != (a[i] | 0xFF000000)) {
+          ++wrong;
+          ADD_FAILURE() << w << "x" << h << ": pixel " << x << "," << y << " is " << std::hex << b[i];
+        }
+      }
+  }
+}
+
 }  // namespace
 }  // namespace kloss::test
