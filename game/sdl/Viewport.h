@@ -11,7 +11,8 @@ struct Viewport {
   static constexpr int kPictureW = BackBuffer::kWidth;
   static constexpr int kPictureH = BackBuffer::kHeight;
   int X = 0, Y = 0, W = kPictureW, H = kPictureH;
-  // A whole scale factor is drawn with nearest-neighbour pixels; any other is smoothed.
+  // At a whole scale factor every pixel is a plain copy; at any other the scaler blends only the
+  // seams between enlarged pixels (see Scaler.cpp).
   bool WholeFactor() const {
     return W % kPictureW == 0 && H % kPictureH == 0 && W / kPictureW == H / kPictureH;
   }
