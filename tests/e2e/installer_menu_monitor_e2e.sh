@@ -63,5 +63,6 @@ wait_for 2 listed_with "Andra kommentaren" ||
   fail "2 s after the reinstall the running menu lists $(tail -n 1 "$listings"), not the new entry"
 
 # Nothing of the installer stays beside the menu folder.
-[ "$(ls -A "$applications")" = Klossbana ] || fail "left in $applications: $(ls -A "$applications")"
+[ "$(ls -A "$applications" | tr '\n' ' ')" = "Klossbana Klossbana-Klossbana.desktop " ] ||
+  fail "left in $applications: $(ls -A "$applications")"
 echo "PASS: a running GLib menu lists the game within 2 s of a first install and of a reinstall"

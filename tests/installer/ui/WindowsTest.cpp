@@ -494,7 +494,7 @@ class WindowsTest : public QObject {
     QVERIFY(QFile::exists(rig.box.Home + "/Kloss/a.exe"));
     // The entry lies in the Latin-1 home's menu folder and names the UTF-8 install folder.
     QFile entry;
-    std::FILE* raw = std::fopen((home + "/.local/share/applications/Kloss/Kloss.desktop").constData(), "rb");
+    std::FILE* raw = std::fopen((home + "/.local/share/applications/Kloss-Kloss.desktop").constData(), "rb");
     QVERIFY(raw != nullptr);
     QVERIFY(entry.open(raw, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
     const QByteArray text = entry.readAll();
@@ -531,7 +531,7 @@ class WindowsTest : public QObject {
     QCOMPARE(Tree(rig.box.Home),
              (QStringList{".local", ".local/opt", ".local/opt/Klossbana", ".local/opt/Klossbana/a.exe", ".local/share",
                           ".local/share/applications", ".local/share/applications/Klossbana",
-                          ".local/share/applications/Klossbana/Klossbana.desktop",
+                          ".local/share/applications/Klossbana-Klossbana.desktop",
                           ".local/share/applications/Klossbana/Klossbana.lnk"}));
   }
 
