@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,6 +31,10 @@ double Micros(Clock::duration d) { return std::chrono::duration<double, std::mic
 // SDL's video started once for the whole program; empty, or why it cannot be had here.
 const std::string& VideoProblem() {
   static const std::string problem = []() -> std::string {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return "no X display (DISPLAY is not set)";
+    // X11 only: SDL's other drivers would be tried, and would speak, on the way to "not X11".
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("no display: ") + SDL_GetError();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0)
@@ -168,7 +174,15 @@ void Sizes(benchmark::internal::Benchmark* b) {
   }
   b->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(BM_PresentXWholeFrame)->Apply(Sizes);
-BENCHMARK(BM_PresentXPlayFrame)->Apply(Sizes);
+// Registered only where there is an X display; elsewhere one line says they were skipped.
+const bool kRegistered = [] {
+  if (const std::string& problem = VideoProblem(); !problem.empty()) {
+    std::fprintf(stderr, "game_present_x: skipped, %s\n", problem.c_str());
+    return false;
+  }
+  benchmark::RegisterBenchmark("BM_PresentXWholeFrame", BM_PresentXWholeFrame)->Apply(Sizes);
+  benchmark::RegisterBenchmark("BM_PresentXPlayFrame", BM_PresentXPlayFrame)->Apply(Sizes);
+  return true;
+}();
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Boxes.h"
 #include "Fonts.h"
 #include "Paths.h"
+#include "Utf.h"
 #include "ValjKat.h"
 
 inst::InstallFolders Folders;
@@ -22,6 +23,9 @@ TInstallDLG* InstallDLG = nullptr;
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A path as the "Stopp" box shows it: bytes that are no UTF-8 read as code page 1252.
+QString ShownPath(const std::string& path) { return QString::fromStdString(inst::RepairUtf8(path)); }
 
 }  // namespace
 
@@ -49,6 +53,12 @@ TInstallDLG::TInstallDLG(QWidget* owner)
 
   InstallPath = new QLineEdit(QStringLiteral("C:\\Program\\Test"), this);
   InstallPath->setGeometry(15, 180, 316, 21);
+  // The field only shows the install folder ("..." chooses it): typed text would never be read,
+  // so none can be typed. It can still be selected and copied, and takes the focus for that.
+  InstallPath->setReadOnly(true);
+  QPalette shown = InstallPath->palette();
+  shown.setColor(QPalette::Base, palette().color(QPalette::Window));
+  InstallPath->setPalette(shown);
 
   StaticText1 = new QLabel(QStringLiteral("Programmet kommer att installeras i:"), this);
   StaticText1->setGeometry(15, 160, 172, 17);
@@ -137,7 +147,7 @@ void TInstallDLG::FormActivate() {
     ShowBox(kMissingFilesText, kMissingFilesCaption);
   } else if (!InstallDir.empty()) {
     OKBtn->setEnabled(true);
-    InstallPath->setText(Q(InstallDir));
+    InstallPath->setText(ShownPath(InstallDir));
   }
 }
 
@@ -145,8 +155,8 @@ void TInstallDLG::Button1Click() {
   if (ChooseDirDLG == nullptr) return;
   if (ChooseDirDLG->exec() != QDialog::Accepted) return;
   // The chooser's directory is whole ("/" for the root), so the join may double the '/'.
-  inst::ChooseInstallParent(Folders, Setup, ChooseDirDLG->Directory().toStdString());
-  InstallPath->setText(Q(InstallDir));
+  inst::ChooseInstallParent(Folders, Setup, ChooseDirDLG->Directory());
+  InstallPath->setText(ShownPath(InstallDir));
 }
 
 void TInstallDLG::OKBtnClick() {

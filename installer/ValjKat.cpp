@@ -1,6 +1,9 @@
 #include "ValjKat.h"
 
+#include <unistd.h>
+
 #include <QAbstractItemView>
+#include <QCollator>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -17,8 +20,10 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "FolderList.h"
 #include "Fonts.h"
 #include "InstallScript.h"
+#include "Utf.h"
 
 TChooseDirDLG* ChooseDirDLG = nullptr;
 
@@ -53,11 +58,24 @@ bool IsSystemFileSystem(const QByteArray& type) {
   return false;
 }
 
-// The folder itself or the nearest one above it that exists. A name Qt cannot read back (a
-// Latin-1 name in a UTF-8 system) names no folder: choosing it would make a new one elsewhere.
-QString NearestFolder(QString path) {
-  while (!QFileInfo(path).isDir() && !QDir(path).isRoot()) path = QFileInfo(path).absolutePath();
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// The folder itself or the nearest one above it that exists.
+std::string NearestFolder(std::string path) {
+  while (!inst::IsFolderPath(path) && path != "/") path = ParentOf(path);
   return path;
+}
+
+std::string CurrentFolder() {
+  std::vector<char> cwd(4096);
+  while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+    if (errno != ERANGE) return "/";
+    cwd.resize(cwd.size() * 2);
+  }
+  return cwd.data();
 }
 
 }  // namespace
@@ -112,7 +130,7 @@ QString MinimizePath(const QString& path, const std::function<int(const QString&
 void FolderListBox::keyPressEvent(QKeyEvent* event) {
   // Enter opens the folder, as a double-click does, instead of closing the dialog.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() != nullptr) {
-    emit folderOpened(currentItem()->data(Qt::UserRole).toString());
+    emit folderOpened(currentItem()->data(Qt::UserRole).toByteArray());
     event->accept();
     return;
   }
@@ -150,8 +168,9 @@ TChooseDirDLG::TChooseDirDLG(QWidget* parent)
   DirList->setGeometry(15, 35, 211, 206);
   DirList->setUniformItemSizes(true);
   connect(DirList, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { OpenFolder(item->data(Qt::UserRole).toString()); });
-  connect(DirList, &FolderListBox::folderOpened, this, &TChooseDirDLG::OpenFolder);
+          [this](QListWidgetItem* item) { OpenFolderPath(item->data(Qt::UserRole).toByteArray().toStdString()); });
+  connect(DirList, &FolderListBox::folderOpened, this,
+          [this](const QByteArray& path) { OpenFolderPath(path.toStdString()); });
 
   DirUnit = new QComboBox(this);
   DirUnit->setGeometry(15, 15, 211, 19);
@@ -191,7 +210,7 @@ TChooseDirDLG::TChooseDirDLG(QWidget* parent)
 
   // The list starts where the installer was started from. Its folders and the
   // note are filled in at the first showing, keeping them off the start-up.
-  current_ = NearestFolder(QDir::currentPath());
+  current_ = NearestFolder(CurrentFolder());
   ShowVolume();
   ShowDirectoryLabel();
 }
@@ -222,18 +241,22 @@ void TChooseDirDLG::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void TChooseDirDLG::OpenFolder(const QString& path) {
-  const QString clean = QDir::cleanPath(QDir(current_).absoluteFilePath(path));
-  if (!QFileInfo(clean).isDir()) {
+QString TChooseDirDLG::Shown(const std::string& path) { return QString::fromStdString(inst::RepairUtf8(path)); }
+
+void TChooseDirDLG::OpenFolderPath(const std::string& path) {
+  if (path.empty()) return;
+  const std::string clean = inst::CleanAbsolutePath(path[0] == '/' ? path : current_ + "/" + path);
+  if (!inst::IsFolderPath(clean)) {
     // The default parent is made only when the installation runs; until then it can
     // be chosen all the same, as an empty folder.
-    if (clean != DefaultParent()) return;
-  } else if (!QDir(clean).isReadable()) {
+    if (clean != DefaultParent().toStdString()) return;
+  } else if (!inst::CanOpenFolder(clean)) {
     // An unreadable folder stays unopened, the list keeps the previous one.
     return;
   }
   current_ = clean;
-  QDir::setCurrent(current_);
+  // The default parent, not made yet, leaves the process where it was.
+  [[maybe_unused]] const int entered = ::chdir(current_.c_str());
   ShowVolume();
   filled_ = true;
   FillDirList();
@@ -243,19 +266,29 @@ void TChooseDirDLG::OpenFolder(const QString& path) {
 void TChooseDirDLG::FillDirList() {
   DirList->clear();
   const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-  const QDir dir(current_);
-  if (!dir.isRoot()) {
+  if (current_ != "/") {
     auto* up = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogToParent), kUpEntry, DirList);
     up->setData(Qt::AccessibleTextRole, QStringLiteral("Upp en nivå"));
     // Up from a folder not made yet goes to the nearest one that exists.
-    up->setData(Qt::UserRole, NearestFolder(QFileInfo(current_).absolutePath()));
+    up->setData(Qt::UserRole, QByteArray::fromStdString(NearestFolder(ParentOf(current_))));
     up->setSizeHint(QSize(0, kItemHeight));
   }
-  const QFileInfoList folders =
-      dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
-  for (const QFileInfo& folder : folders) {
-    auto* item = new QListWidgetItem(folderIcon, folder.fileName(), DirList);
-    item->setData(Qt::UserRole, folder.absoluteFilePath());
+  // Listed by their bytes: Qt leaves out a name that is no UTF-8, which would hide a folder
+  // an old system named in Latin-1. It is shown as the "Stopp" box shows such a path.
+  struct Folder {
+    QString shown;
+    std::string path;
+  };
+  std::vector<Folder> folders;
+  const std::string prefix = current_ == "/" ? current_ : current_ + "/";
+  for (const std::string& name : inst::SubFolders(current_)) folders.push_back({Shown(name), prefix + name});
+  QCollator order;
+  order.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(folders.begin(), folders.end(),
+                   [&order](const Folder& a, const Folder& b) { return order.compare(a.shown, b.shown) < 0; });
+  for (const Folder& folder : folders) {
+    auto* item = new QListWidgetItem(folderIcon, folder.shown, DirList);
+    item->setData(Qt::UserRole, QByteArray::fromStdString(folder.path));
     item->setSizeHint(QSize(0, kItemHeight));
   }
   DirList->setIconSize(QSize(kItemHeight - 2, kItemHeight - 2));
@@ -265,7 +298,7 @@ void TChooseDirDLG::FillDirList() {
 void TChooseDirDLG::ShowDirectoryLabel() {
   const QFontMetrics metrics(InstallPathLoc->font());
   InstallPathLoc->setText(MinimizePath(
-      current_, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, kLabelWidth));
+      Shown(current_), [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, kLabelWidth));
 }
 
 void TChooseDirDLG::ShowVolume() {
@@ -273,9 +306,10 @@ void TChooseDirDLG::ShowVolume() {
   int best = -1;
   qsizetype bestLength = -1;
   for (int i = 0; i < DirUnit->count(); ++i) {
-    const QString root = DirUnit->itemData(i).toString();
-    const bool holds = current_ == root || current_.startsWith(root.endsWith(u'/') ? root : root + u'/');
-    if (holds && root.size() > bestLength) best = i, bestLength = root.size();
+    const std::string root = DirUnit->itemData(i).toString().toStdString();
+    const std::string below = root.empty() || root.back() == '/' ? root : root + "/";
+    const bool holds = current_ == root || current_.compare(0, below.size(), below) == 0;
+    if (holds && qsizetype(root.size()) > bestLength) best = i, bestLength = qsizetype(root.size());
   }
   if (best >= 0) DirUnit->setCurrentIndex(best);
 }

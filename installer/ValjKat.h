@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -32,14 +33,15 @@ QString MinimizePath(const QString& path, const std::function<int(const QString&
 // The font, narrowed only where needed, in which the widest line fits maxWidth.
 QFont FontFittingLines(const QFont& font, const QStringList& lines, int maxWidth);
 
-// Folder list that opens the current folder on Enter as well as on a double-click.
+// Folder list that opens the current folder on Enter as well as on a double-click. Each item
+// holds its folder's path as bytes (Qt::UserRole), since a name may be no UTF-8.
 class FolderListBox : public QListWidget {
   Q_OBJECT
  public:
   using QListWidget::QListWidget;
 
  signals:
-  void folderOpened(const QString& path);
+  void folderOpened(const QByteArray& path);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -50,10 +52,15 @@ class TChooseDirDLG : public QDialog {
  public:
   explicit TChooseDirDLG(QWidget* parent = nullptr);
 
-  // The chosen directory: the folder list's current directory, as a full path.
-  QString Directory() const { return current_; }
-  // Opens the folder in the list; it also becomes the process's current directory.
-  void OpenFolder(const QString& path);
+  // The chosen directory: the folder list's current directory, as a full path in the file
+  // system's bytes (a folder named in Latin-1 is one too).
+  const std::string& Directory() const { return current_; }
+  // Opens the folder in the list (relative to the current one, or absolute); it also becomes the
+  // process's current directory.
+  void OpenFolderPath(const std::string& path);
+  void OpenFolder(const QString& path) { OpenFolderPath(path.toStdString()); }
+  // A path as the chooser shows it: bytes that are no UTF-8 read as code page 1252.
+  static QString Shown(const std::string& path);
   // Fills the folder list and the note; done by the first showing at the latest.
   void FillContents();
 
@@ -79,7 +86,7 @@ class TChooseDirDLG : public QDialog {
   void ShowVolume();
   void DirUnitChange(int index);
 
-  QString current_;
+  std::string current_;
   bool filled_ = false;
   bool noteWritten_ = false;
 };

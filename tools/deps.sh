@@ -20,6 +20,10 @@ TEST_PACKAGES=(
   zenity dbus-x11  # what a desktop has: SDL's other box program, D-Bus's autolaunch; the tests must pass beside them
   pulseaudio pulseaudio-utils  # a real sound server for the game's sound at rest and awake
   xserver-xephyr x11-xserver-utils  # a nested X server whose screen changes size (xrandr)
+  # Each desktop's own menu library with its menu file: Xfce, GNOME Flashback, Cinnamon, MATE,
+  # KDE (KService and its cache builder) and LXQt (libqtxdg), asked about the installed game.
+  gir1.2-garcon-1.0 gir1.2-gmenu-3.0 gnome-menus gir1.2-cmenu-3.0 gir1.2-matemenu-2.0 mate-menus
+  libkf5service-bin libkf5service-dev libqt5xdg-dev lxmenu-data
 )
 
 want=("${BUILD_PACKAGES[@]}")

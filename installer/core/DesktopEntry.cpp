@@ -86,6 +86,25 @@ bool Registered(std::string_view item) {
   return true;
 }
 
+// A file name as one word of an sh script: bare where that is safe, else single-quoted; a '%'
+// comes from printf's octal escape, so the script holds none.
+std::string ShellWord(const std::string& name) {
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' || c == '+';
+  });
+  if (plain) return name;
+  const bool percent = name.find('%') != std::string::npos;
+  std::string word = percent ? "\"$(printf '" : "'";
+  for (char c : name) {
+    if (c == '\'') word += "'\\''";
+    else if (percent && c == '\\') word += "\\\\";
+    else if (c == '%') word += "\\045";
+    else word += c;
+  }
+  word += percent ? "')\"" : "'";
+  return word;
+}
+
 }  // namespace
 
 TargetKind ClassifyTarget(const std::string& target) {
@@ -163,23 +182,25 @@ std::string DesktopEntryText(const MenuEntry& entry) {
   if (!comment.empty() && !SameIgnoringAsciiCase(comment, name))
     text += "Comment=" + comment + "\n";
   if (entry.Kind == TargetKind::Program) {
-    // GLib looks the program up before it undoes "%%": with a '%' in the path env is the
-    // program it looks up, and env starts the real one with the '%' restored. env would take
-    // a path that also holds '=' for a variable to set and start nothing; sh starts it as $0.
-    const bool percent = entry.Target.find('%') != std::string::npos;
-    const bool assignment = entry.Target.find('=') != std::string::npos;
-    const std::string starter =
-        !percent ? "" : !assignment ? "env " : "sh -c " + QuoteExecArgument("exec \"$0\"") + " ";
-    text += "Exec=" + starter + QuoteExecArgument(entry.Target) + "\n";
-    if (!entry.WorkingDir.empty()) text += "Path=" + EscapeValue(entry.WorkingDir) + "\n";
+    // Started by its name in its own folder: menus read "%%" in Exec differently (libqtxdg
+    // leaves it doubled), so the line holds no '%', whatever the install path holds.
+    const std::string folder = entry.WorkingDir.empty() ? entry.Target.substr(0, entry.Target.rfind('/') + 1)
+                                                        : entry.WorkingDir;
+    text += "Exec=sh -c " + QuoteExecArgument("exec ./" + ShellWord(BaseName(entry.Target))) + "\n";
+    text += "Path=" + EscapeValue(folder) + "\n";
     const std::string windowClass = WindowClassOf(entry.Target);
     if (!windowClass.empty()) text += "StartupWMClass=" + EscapeValue(windowClass) + "\n";
   } else {
-    text += "Exec=xdg-open " + QuoteExecArgument(entry.Target) + "\n";
+    // A '%' (a URL's escapes, a folder's name) is spelt out by sh, as for a program.
+    if (entry.Target.find('%') == std::string::npos)
+      text += "Exec=xdg-open " + QuoteExecArgument(entry.Target) + "\n";
+    else
+      text += "Exec=sh -c " + QuoteExecArgument("exec xdg-open " + ShellWord(entry.Target)) + "\n";
   }
   if (!entry.Icon.empty() && EntryCanHold(entry.Icon)) text += "Icon=" + EscapeValue(entry.Icon) + "\n";
   const std::string categories = CategoryList(entry.Categories);
   if (!categories.empty()) text += "Categories=" + categories + "\n";
+  text += std::string(kOwnEntryMark) + "\n";
   return text;
 }
 

@@ -24,9 +24,14 @@ struct MenuEntry {
   std::string Comment;     // the tooltip; empty: none
 };
 
-// Always Type=Application, since GLib's menus load no other type: a program gets Exec, Path
-// and StartupWMClass; a document or URL is handed to xdg-open. Name and Comment lose the
-// control characters the format cannot escape; a Comment that only repeats the name is left
+// The last line of every entry the installer writes: a file of that name without it is the
+// user's own, which a reinstall keeps.
+inline constexpr const char* kOwnEntryMark = "X-Klossbana-Installer=true";
+
+// Always Type=Application, since GLib's menus load no other type: a program gets Path (its
+// folder), an Exec that starts it there by name through sh, and StartupWMClass; a document or
+// URL is handed to xdg-open. No Exec holds a '%', which menus read in different ways. Name and
+// Comment lose the control characters the format cannot escape; a Comment that only repeats the name is left
 // out, and so is an icon path the entry cannot hold. The target and its folder must be ones
 // it can hold (EntryCanHold): checked by the caller, which has to tell the user.
 std::string DesktopEntryText(const MenuEntry& entry);

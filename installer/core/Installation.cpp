@@ -9,6 +9,7 @@
 
 #include "CopyFile.h"
 #include "DesktopEntry.h"
+#include "MenuFiles.h"
 #include "Paths.h"
 #include "ShellLink.h"
 #include "Utf.h"
@@ -29,28 +30,6 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Writes bytes to path through a temporary file in the same folder, so a failed
-// write leaves no half file and an old file is replaced whole.
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string temp = folder + ".kloss-write-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 // Makes folder and any missing folders above it, private to the user, as the
 // desktop's own folders under home are. Failures show later, when the install
 // folder or the menu folder cannot be made in it.
@@ -63,8 +42,9 @@ void MakeFolderPath(const std::string& folder) {
   }
 }
 
-// GLib's menu monitor watches the top applications folder only, not the folders in it: a
-// file made and removed there once the entry is in place makes running menus read again.
+// Running menus watch the top applications folder only (GLib's monitor, garcon) or its
+// modification time (KDE's kded): the entry's rename shows there, and a file made and removed
+// after it makes them read again.
 void AnnounceMenuChange(const std::string& applications) {
   if (applications.empty()) return;
   std::string temp = JoinPath(applications, ".kloss-menu-XXXXXX");
@@ -72,6 +52,15 @@ void AnnounceMenuChange(const std::string& applications) {
   if (fd < 0) return;
   ::close(fd);
   ::unlink(temp.c_str());
+}
+
+// Removes the entry at its old place unless that is the new entry's place; false when it stays.
+bool RemoveOldEntry(const std::string& applications, const MenuFilePlaces& places) {
+  struct stat old {}, now {};
+  if (::lstat(places.OldEntry.c_str(), &old) != 0) return errno == ENOENT;
+  if (::stat(places.Entry.c_str(), &now) == 0 && old.st_dev == now.st_dev && old.st_ino == now.st_ino) return true;
+  if (!S_ISREG(old.st_mode) || !FolderWithin(applications, FolderOfPath(places.OldEntry))) return false;
+  return ::unlink(places.OldEntry.c_str()) == 0 || errno == ENOENT;
 }
 
 bool MakeShortcut(const InstallRequest& request) {
@@ -83,25 +72,32 @@ bool MakeShortcut(const InstallRequest& request) {
   // A target the entry cannot name would give a menu item that starts nothing: no shortcut
   // then, and the "Fel" box says so.
   if (!EntryCanHold(target) || !EntryCanHold(workingDir)) return false;
-  const std::string base = JoinPath(request.MenuDir, name);
-  const std::size_t slash = base.rfind('/');
-  const std::string linkFolder = base.substr(0, slash == 0 ? 1 : slash);
+  const std::string& applications = request.MenuParent;
+  const MenuFilePlaces places = MenuFilePlacesFor(applications, request.MenuDir, name);
+  // Nothing is written or removed through a symbolic link out of the menu folders. Without
+  // the link there is no entry either, so a shortcut reported as not made is not in the menu.
+  const std::string linkFolder = FolderOfPath(places.Link);
+  if (!FolderWithin(applications, linkFolder)) return false;
   std::vector<uint8_t> link = ShellLinkBytes(target, workingDir, linkFolder, icon);
-  bool ok = WriteWholeFile(base + ".lnk", std::string(link.begin(), link.end()));
+  if (!ReplaceFile(places.Link, std::string(link.begin(), link.end()))) return false;
+  // A file of the entry's name that the installer did not write is the user's: kept.
+  if (places.Entry.empty() || !EntryIsOurs(places.Entry)) return false;
+  // An entry an earlier install left in the menu folder has the same desktop ID, and menus
+  // show either of two such files: it goes first, and where it cannot, no new one is added.
+  if (!RemoveOldEntry(applications, places)) return false;
   // Without the .desktop entry the desktop's menu would not show the program.
-  const std::size_t nameSlash = name.rfind('/');
-  const std::string shown = nameSlash == std::string::npos ? name : name.substr(nameSlash + 1);
   MenuEntry entry;
-  entry.Name = shown;
+  const std::size_t nameSlash = name.rfind('/');
+  entry.Name = nameSlash == std::string::npos ? name : name.substr(nameSlash + 1);
   entry.Target = target;
   entry.WorkingDir = workingDir;
   entry.Kind = ClassifyTarget(target);
   entry.Icon = icon;
   entry.Categories = request.ShortcutCategories;
   entry.Comment = request.ShortcutComment;
-  const bool entryWritten = WriteWholeFile(base + ".desktop", DesktopEntryText(entry));
-  if (entryWritten) AnnounceMenuChange(request.MenuParent);
-  return entryWritten && ok;
+  if (!ReplaceFile(places.Entry, DesktopEntryText(entry))) return false;
+  AnnounceMenuChange(applications);
+  return true;
 }
 
 }  // namespace
@@ -188,7 +184,9 @@ InstallOutcome RunInstallation(const InstallRequest& request, InstallUi& ui) {
   if (menuLeaves) {
     outcome.MenuFailure = true;
   } else {
-    outcome.MenuFailure = ::mkdir(request.MenuDir.c_str(), 0755) != 0;
+    // Not made through a symbolic link that leads out of the menu folders.
+    const bool inside = FolderWithin(request.MenuParent, FolderOfPath(request.MenuDir));
+    outcome.MenuFailure = !inside || ::mkdir(request.MenuDir.c_str(), 0755) != 0;
     if (IsFolder(request.MenuDir)) outcome.MenuFailure = false;
   }
 

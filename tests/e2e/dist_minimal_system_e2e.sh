@@ -69,7 +69,7 @@ wait_exit "$INSTALLER_PID" 30
 
 home="/home/$ROOT_USER"
 install_dir="$home/.local/opt/Klossbana"
-desktop="$ROOT$home/.local/share/applications/Klossbana/Klossbana.desktop"
+desktop="$ROOT$home/.local/share/applications/Klossbana-Klossbana.desktop"
 [ -f "$desktop" ] || fail "no menu entry"
 # Every file the script lists is installed whole, the libraries beside the game.
 listed=0
@@ -87,9 +87,11 @@ esac
 # ---- the installed game, started as the menu entry says: Exec in Path ----
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
 work_dir=$(sed -n 's/^Path=//p' "$desktop" | head -n 1)
-program=$(printf '%s' "$exec_line" | sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\(["`$\\]\)/\1/g')
-[ "$program" = "$install_dir/klossbana" ] || fail "Exec '$exec_line' does not name the installed game"
+# The entry starts the program by its name in its folder (Path), through sh.
+[ "$exec_line" = 'sh -c "exec ./klossbana"' ] || fail "Exec '$exec_line' does not start the game in its folder"
+[ "$work_dir" = "$install_dir/" ] || fail "Path '$work_dir' is not the install folder"
 [ -d "$ROOT$work_dir" ] || fail "Path '$work_dir' is no folder"
+program=./klossbana
 
 menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && above 0.01 "$(mean "$1" "$MENU_TEXT")"; }
 # open_fonts <pid>: the font files the process has open.

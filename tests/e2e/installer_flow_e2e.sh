@@ -34,7 +34,7 @@ lnk="$menu_dir/Klossbana.lnk"
 lnkinfo "$lnk" >"$E2E_TMP/lnkinfo.txt" 2>&1 || fail "lnkinfo cannot read the shortcut: $(cat "$E2E_TMP/lnkinfo.txt")"
 grep -q "$install_dir/klossbana" "$E2E_TMP/lnkinfo.txt" || fail "the shortcut does not point at the game: $(cat "$E2E_TMP/lnkinfo.txt")"
 
-desktop="$menu_dir/Klossbana.desktop"
+desktop="$HOME/.local/share/applications/Klossbana-Klossbana.desktop"
 [ -f "$desktop" ] || fail "no menu entry $desktop"
 desktop-file-validate "$desktop" || fail "the menu entry is not valid"
 # The script's [ShortCut] Icon names an installed PNG, given to the menu by its absolute path.
@@ -44,14 +44,13 @@ grep -qxF "Icon=$install_dir/$icon" "$desktop" || fail "the menu entry lacks Ico
 [ "$(head -c 8 "$install_dir/$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
   fail "the icon $icon is not an installed PNG"
 
-# Start the game as the menu would: Exec (one quoted program, no arguments) in Path.
+# Start the game as the menu would: Exec (sh starting the program by its name) in Path.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
 work_dir=$(sed -n 's/^Path=//p' "$desktop" | head -n 1)
-program=$(printf '%s' "$exec_line" | sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\(["`$\\]\)/\1/g')
-[ -x "$program" ] || fail "Exec '$exec_line' does not name the installed program"
-[ -d "$work_dir" ] || fail "Path '$work_dir' is no folder"
+[ "$exec_line" = 'sh -c "exec ./klossbana"' ] || fail "Exec '$exec_line' does not start the program in its folder"
+[ "$work_dir" = "$install_dir/" ] || fail "Path '$work_dir' is not the install folder"
 
-(cd "$work_dir" && SDL_AUDIODRIVER=dummy exec "$program") >"$E2E_TMP/game.log" 2>&1 &
+(cd "$work_dir" && SDL_AUDIODRIVER=dummy exec sh -c "exec ./klossbana") >"$E2E_TMP/game.log" 2>&1 &
 game_pid=$!
 started_pids+=($game_pid)
 GAME_PID=$game_pid

@@ -57,7 +57,7 @@ install_package() {
     "$package/Install.inf"
   [ "$file" = - ] || [ -z "$file" ] || sed -i "/^\[ShortCut\]/a File=$file" "$package/Install.inf"
   install_through_dialog "$name"
-  desktop-file-validate "$XDG_DATA_HOME/applications/$name/$name.desktop" ||
+  desktop-file-validate "$XDG_DATA_HOME/applications/$name-$name.desktop" ||
     fail "$name: the menu entry is not valid"
 }
 
@@ -106,8 +106,9 @@ done
 export HOME="$E2E_TMP/hem 100%d" XDG_DATA_HOME="$E2E_TMP/hem 100%d/.local/share"
 mkdir -p "$HOME"
 install_package Klossbana "$game_file"
-grep -q '^Exec=.*100%%d' "$XDG_DATA_HOME/applications/Klossbana/Klossbana.desktop" ||
-  fail "the entry's Exec does not name the '%' home: $(cat "$XDG_DATA_HOME/applications/Klossbana/Klossbana.desktop")"
+entry="$XDG_DATA_HOME/applications/Klossbana-Klossbana.desktop"
+grep -qxF "Path=$HOME/.local/opt/Klossbana/" "$entry" || fail "the entry's Path does not name the '%' home: $(cat "$entry")"
+! grep -q '^Exec=.*%' "$entry" || fail "the entry's Exec holds a '%', which menus read in different ways: $(cat "$entry")"
 glib_launch Klossbana-Klossbana.desktop || fail "the game's entry under a '%' home: $out"
 launched_game "$out"
 [ "$(readlink "/proc/$GAME_PID/exe")" = "$HOME/.local/opt/Klossbana/klossbana" ] ||

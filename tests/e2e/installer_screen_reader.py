@@ -131,10 +131,13 @@ def text_of(acc):
 # 1. The install dialog: named controls, the path field labelled by its label, focus on "Installera".
 dialog = wait("install dialog on AT-SPI", 60, lambda: window(INSTALL_DIALOG))
 check_controls(dialog, "install dialog")
-fields = [a for a in descendants(dialog) if a.getRole() == pyatspi.ROLE_TEXT
-          and a.getState().contains(pyatspi.STATE_EDITABLE)]
+fields = [a for a in descendants(dialog) if a.getRole() == pyatspi.ROLE_TEXT and a.name == PATH_LABEL]
 if len(fields) != 1:
-    sys.exit("FAIL: %d editable path fields in the install dialog" % len(fields))
+    sys.exit("FAIL: %d path fields in the install dialog" % len(fields))
+# Read-only text: it only shows the folder ("..." chooses it). Qt still adds "editable" to every
+# line edit; "read only" is what a screen reader says of it.
+if not fields[0].getState().contains(pyatspi.STATE_READ_ONLY):
+    faults.append("the path field is not read-only text: %s" % [pyatspi.stateToString(s) for s in fields[0].getState().getStates()])
 labels = [r.getTarget(i) for r in fields[0].getRelationSet()
           if r.getRelationType() == pyatspi.RELATION_LABELLED_BY for i in range(r.getNTargets())]
 if [(l.getRole(), l.name) for l in labels] != [(pyatspi.ROLE_LABEL, PATH_LABEL)]:
@@ -145,6 +148,19 @@ expect_focus(INSTALL_DIALOG, "Installera", "the dialog opened")
 for name in ["Avbryt", "Beskrivning", PATH_LABEL, "Välj katalog", "Installera"]:
     key("Tab")
     expect_focus(INSTALL_DIALOG, name, "Tab")
+    if name == PATH_LABEL:
+        # Typing into the path field changes nothing; its text can still be selected.
+        shown = text_of(fields[0])
+        key("End", "slash", "a", "n", "n", "a", "n", "BackSpace", "BackSpace", "ctrl+v", "Home", "Delete")
+        subprocess.run(["xdotool", "type", "--delay", "20", "/tmp/annan/Klossbana"], check=True)
+        key("ctrl+a")
+        # Keys arrive in order: once Ctrl+A has selected, every key before it has been handled.
+        def selected():
+            text = fields[0].queryText()
+            return text.getNSelections() == 1 and tuple(text.getSelection(0)) == (0, text.characterCount)
+        wait("Ctrl+A selecting the path field's text", 10, selected)
+        if text_of(fields[0]) != shown:
+            faults.append("typing changed the path field to %s" % text_of(fields[0]))
 key("shift+Tab")
 expect_focus(INSTALL_DIALOG, "Välj katalog", "Shift+Tab")
 

@@ -37,7 +37,8 @@ wait_exit "$INSTALLER_PID" 30
 install_dir="$E2E_TMP/Klossbana"
 [ -x "$install_dir/klossbana" ] || fail "the game is not installed in $install_dir"
 cmp -s "$dist/klossbana" "$install_dir/klossbana" || fail "the installed game differs from the package's"
-desktop="$HOME/.local/share/applications/Klossbana/Klossbana.desktop"
-grep -qxF "Exec=\"$install_dir/klossbana\"" "$desktop" || fail "the menu entry does not start $install_dir/klossbana"
+desktop="$HOME/.local/share/applications/Klossbana-Klossbana.desktop"
+grep -qxF "Path=$install_dir/" "$desktop" && grep -qxF 'Exec=sh -c "exec ./klossbana"' "$desktop" ||
+  fail "the menu entry does not start $install_dir/klossbana: $(cat "$desktop")"
 [ ! -e "$HOME/.local/opt/Klossbana" ] || fail "the game went to the default folder, not the chosen one"
 echo "PASS: a screen reader hears every control; keys alone install the game where they chose"

@@ -16,6 +16,6 @@ for setting in "QT_QPA_PLATFORM=wayland" "QT_QPA_PLATFORM=wayland-egl;wayland" \
   for assignment in $setting; do export "${assignment?}"; done
   install_through_dialog "$setting"
   [ -x "$HOME/.local/opt/Klossbana/klossbana" ] || fail "$setting: the game is not installed"
-  [ -f "$HOME/.local/share/applications/Klossbana/Klossbana.desktop" ] || fail "$setting: no menu entry"
+  [ -f "$HOME/.local/share/applications/Klossbana-Klossbana.desktop" ] || fail "$setting: no menu entry"
 done
 echo "PASS: the packaged installer starts and installs under a Wayland session's platform settings"

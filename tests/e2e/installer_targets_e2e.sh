@@ -49,7 +49,7 @@ check_target() {
     "$package/Install.inf"
   install_through_dialog "$name"
 
-  local desktop="$apps/$name/$name.desktop"
+  local desktop="$apps/$name-$name.desktop"
   [ -f "$desktop" ] || fail "$name: no menu entry $desktop"
   desktop-file-validate "$desktop" || fail "$name: the menu entry is not valid"
   grep -qx "Type=Application" "$desktop" || fail "$name: expected Type=Application in: $(cat "$desktop")"

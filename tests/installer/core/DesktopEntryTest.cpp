@@ -45,47 +45,54 @@ class MenuEntryText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(MenuEntryText, Is) {
   const TextCase& c = GetParam();
-  EXPECT_EQ(inst::DesktopEntryText(c.entry), "[Desktop Entry]\nVersion=1.0\nType=Application\n" + c.text);
+  EXPECT_EQ(inst::DesktopEntryText(c.entry),
+            "[Desktop Entry]\nVersion=1.0\nType=Application\n" + c.text + inst::kOwnEntryMark + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MenuEntryText,
     testing::Values(
         TextCase{"program", Entry("Klossbana", "/opt/K/klossbana", "/opt/K/", TargetKind::Program),
-                 "Name=Klossbana\nExec=\"/opt/K/klossbana\"\nPath=/opt/K/\nStartupWMClass=klossbana\n"},
+                 "Name=Klossbana\nExec=sh -c \"exec ./klossbana\"\nPath=/opt/K/\nStartupWMClass=klossbana\n"},
         TextCase{"program with icon", Entry("K", "/opt/K/k", "/opt/K/", TargetKind::Program, "/opt/K/k.png"),
-                 "Name=K\nExec=\"/opt/K/k\"\nPath=/opt/K/\nStartupWMClass=k\nIcon=/opt/K/k.png\n"},
+                 "Name=K\nExec=sh -c \"exec ./k\"\nPath=/opt/K/\nStartupWMClass=k\nIcon=/opt/K/k.png\n"},
         TextCase{"no name: the program's", Entry("", "/opt/K/spel", "/opt/K/", TargetKind::Program),
-                 "Name=spel\nExec=\"/opt/K/spel\"\nPath=/opt/K/\nStartupWMClass=spel\n"},
-        // GLib looks up the program before it undoes "%%": env is what it finds.
+                 "Name=spel\nExec=sh -c \"exec ./spel\"\nPath=/opt/K/\nStartupWMClass=spel\n"},
+        // Menus read "%%" in Exec differently: the line holds none, the folder is in Path.
         TextCase{"'%' in the path",
                  Entry("K", "/home/u/100%d/K/klossbana", "/home/u/100%d/K/", TargetKind::Program),
-                 "Name=K\nExec=env \"/home/u/100%%d/K/klossbana\"\nPath=/home/u/100%d/K/\n"
-                 "StartupWMClass=klossbana\n"},
+                 "Name=K\nExec=sh -c \"exec ./klossbana\"\nPath=/home/u/100%d/K/\nStartupWMClass=klossbana\n"},
+        // A '%' in a name is spelt by printf's octal escape.
         TextCase{"'%' in the program's name", Entry("K", "/opt/K/100%", "/opt/K/", TargetKind::Program),
-                 "Name=K\nExec=env \"/opt/K/100%%\"\nPath=/opt/K/\nStartupWMClass=100%\n"},
-        // env would read a path holding '=' as a variable to set and start nothing.
+                 R"(Name=K
+Exec=sh -c "exec ./\\"\\$(printf '100\\\\045')\\""
+Path=/opt/K/
+StartupWMClass=100%
+)"},
         TextCase{"'%' and '=' in the path",
                  Entry("K", "/home/a=b 100%/K/k", "/home/a=b 100%/K/", TargetKind::Program),
-                 "Name=K\nExec=sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/home/a=b 100%%/K/k\"\n"
-                 "Path=/home/a=b 100%/K/\nStartupWMClass=k\n"},
+                 "Name=K\nExec=sh -c \"exec ./k\"\nPath=/home/a=b 100%/K/\nStartupWMClass=k\n"},
         // A window class is plain Latin-1 text: such a name promises none.
         TextCase{"non-ASCII program name", Entry("S", "/opt/K/spelå", "/opt/K/", TargetKind::Program),
-                 "Name=S\nExec=\"/opt/K/spelå\"\nPath=/opt/K/\n"},
+                 "Name=S\nExec=sh -c \"exec ./'spelå'\"\nPath=/opt/K/\n"},
         TextCase{"control character in the name", Entry("S", "/opt/K/a\tb", "/opt/K/", TargetKind::Program),
-                 "Name=S\nExec=\"/opt/K/a\\tb\"\nPath=/opt/K/\n"},
+                 "Name=S\nExec=sh -c \"exec ./'a\\tb'\"\nPath=/opt/K/\n"},
         TextCase{"document", Entry("Läs mig", "/opt/K/läs mig.txt", "/opt/K/", TargetKind::Document),
                  "Name=Läs mig\nExec=xdg-open \"/opt/K/läs mig.txt\"\n"},
         TextCase{"document with '%' and $", Entry("D", "/opt/100%/$x.txt", "/opt/100%/", TargetKind::Document),
-                 "Name=D\nExec=xdg-open \"/opt/100%%/\\\\$x.txt\"\n"},
+                 R"(Name=D
+Exec=sh -c "exec xdg-open \\"\\$(printf '/opt/100\\\\045/\\$x.txt')\\""
+)"},
         TextCase{"mail link", Entry("Kontakt", "mailto:a@b.se", "", TargetKind::Url),
                  "Name=Kontakt\nExec=xdg-open \"mailto:a@b.se\"\n"},
         TextCase{"web link with an escape", Entry("W", "http://example.org/a%20b", "", TargetKind::Url),
-                 "Name=W\nExec=xdg-open \"http://example.org/a%%20b\"\n"},
+                 R"(Name=W
+Exec=sh -c "exec xdg-open \\"\\$(printf 'http://example.org/a\\\\04520b')\\""
+)"},
         TextCase{"categories and comment",
                  Entry("Klossbana", "/opt/K/klossbana", "/opt/K/", TargetKind::Program, "/opt/K/k.png",
                        "Game;ArcadeGame;", "Slå sönder tegel"),
-                 "Name=Klossbana\nComment=Slå sönder tegel\nExec=\"/opt/K/klossbana\"\nPath=/opt/K/\n"
+                 "Name=Klossbana\nComment=Slå sönder tegel\nExec=sh -c \"exec ./klossbana\"\nPath=/opt/K/\n"
                  "StartupWMClass=klossbana\nIcon=/opt/K/k.png\nCategories=Game;ArcadeGame;\n"},
         TextCase{"comment on a link, its line breaks escaped",
                  Entry("L", "mailto:a@b.se", "", TargetKind::Url, "", "", "två\nrader\r\\"),
@@ -101,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Name=Klossbana\nExec=xdg-open \"mailto:a@b.se\"\n"},
         TextCase{"comment equal to the program's name standing in for none",
                  Entry("", "/opt/K/spel", "/opt/K/", TargetKind::Program, "", "", "spel"),
-                 "Name=spel\nExec=\"/opt/K/spel\"\nPath=/opt/K/\nStartupWMClass=spel\n"},
+                 "Name=spel\nExec=sh -c \"exec ./spel\"\nPath=/opt/K/\nStartupWMClass=spel\n"},
         TextCase{"comment equal to the name but for its leading blank",
                  Entry(" Spel", "mailto:a@b.se", "", TargetKind::Url, "", "", " spel"),
                  "Name=\\sSpel\nExec=xdg-open \"mailto:a@b.se\"\n"},
@@ -117,10 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Name=Spelé\nComment=för Ã\nExec=xdg-open \"mailto:a@b.se\"\n"},
         TextCase{"a name of nothing but control characters: the target's",
                  Entry("\x01\x02", "/opt/K/spel", "/opt/K/", TargetKind::Program),
-                 "Name=spel\nExec=\"/opt/K/spel\"\nPath=/opt/K/\nStartupWMClass=spel\n"},
+                 "Name=spel\nExec=sh -c \"exec ./spel\"\nPath=/opt/K/\nStartupWMClass=spel\n"},
         TextCase{"an icon path the entry cannot hold is left out",
                  Entry("K", "/opt/K/k", "/opt/K/", TargetKind::Program, "/opt/K/ikon\x01.png"),
-                 "Name=K\nExec=\"/opt/K/k\"\nPath=/opt/K/\nStartupWMClass=k\n"}));
+                 "Name=K\nExec=sh -c \"exec ./k\"\nPath=/opt/K/\nStartupWMClass=k\n"}));
 
 // What an entry can carry as it is: valid UTF-8, and of the control characters only those
 // the format escapes.
@@ -207,23 +214,25 @@ TEST(MenuEntry, TargetKinds) {
 TEST(MenuEntry, GLibStartsTheProgram) {
   if (!HaveTool("gio")) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
   TempDir dir;
-  const std::string folders[] = {"K", "100%d/K", "a=b 100%/K", "a=b/K", "100% $x `y`/K"};
+  const std::pair<std::string, std::string> programs[] = {
+      {"K", "spel"}, {"100%d/K", "spel"}, {"a=b 100%/K", "spel"}, {"a=b/K", "spel"}, {"100% $x `y`/K", "spel"},
+      {"K", "100%"}, {"K", "it's \\ \"$x\" 50%d"}, {"K", "spel å"}};
   int i = 0;
-  for (const std::string& folder : folders) {
+  for (const auto& [folder, name] : programs) {
     std::filesystem::create_directories(dir / folder);
-    const std::string program = dir / (folder + "/spel");
+    const std::string program = dir / (folder + "/" + name);
     insttest::WriteFile(program, "#!/bin/sh\ntouch \"$0.ran\"\n", 0755);
     const std::string file = dir / ("entry" + std::to_string(i++) + ".desktop");
     insttest::WriteFile(file,
                         inst::DesktopEntryText(Entry("Spel", program, dir / (folder + "/"), TargetKind::Program)));
     const CommandResult run = RunCommand("gio launch '" + file + "'");
-    EXPECT_EQ(run.status, 0) << folder << "\n" << run.output;
+    EXPECT_EQ(run.status, 0) << program << "\n" << run.output;
     bool ran = false;
     for (int wait = 0; wait < 100 && !ran; ++wait) {
       ran = std::filesystem::exists(program + ".ran");
       if (!ran) ::usleep(50'000);
     }
-    EXPECT_TRUE(ran) << folder << ": the program did not run\n" << insttest::ReadFile(file) << run.output;
+    EXPECT_TRUE(ran) << program << ": the program did not run\n" << insttest::ReadFile(file) << run.output;
   }
 }
 

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "DesktopEntry.h"
 #include "Installation.h"
 #include "Paths.h"
 #include "RunCommand.h"
@@ -56,6 +58,7 @@ struct Rig {
     std::filesystem::create_directories(home / "applications");
     request.InstallerFolder = installer.path();
     request.InstallDir = home / "opt/Klossbana";
+    request.MenuParent = home / "applications";
     request.MenuDir = home / "applications/Klossbana";
     request.ShortcutName = "Klossbana";
     request.ShortcutFile = "klossbana";
@@ -69,12 +72,14 @@ struct Rig {
     const inst::ScriptSetup setup = inst::ReadScriptSetup(installer / "Install.inf", "Klossbana");
     inst::InstallFolders folders;
     folders.InstallDir = request.InstallDir;
+    folders.MenuParent = home / "applications";
     folders.MenuDir = home / "applications/" + setup.ShortcutName;
     request = inst::MakeInstallRequest(installer.path(), setup, folders);
   }
   std::string Target(const std::string& dest) const { return request.InstallDir + "/" + dest; }
   std::string Lnk() const { return request.MenuDir + "/Klossbana.lnk"; }
-  std::string Desktop() const { return request.MenuDir + "/Klossbana.desktop"; }
+  // The entry lies in the applications folder itself, named by its desktop ID.
+  std::string Desktop() const { return home / "applications/Klossbana-Klossbana.desktop"; }
 };
 
 std::optional<insttest::ShellLinkInfo> ReadLink(const std::string& path) {
@@ -100,7 +105,8 @@ TEST(Installation, AllGoodShowsNoBoxAndReplacesTheLink) {
   ASSERT_EQ(::stat(rig.Target("klossbana").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;bana02.lvl;klossbana;");
-  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.desktop;Klossbana.lnk;");
+  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.lnk;");
+  EXPECT_EQ(Listing(rig.request.MenuParent), "Klossbana;Klossbana-Klossbana.desktop;");
 
   const auto link = ReadLink(rig.Lnk());
   ASSERT_TRUE(link.has_value());
@@ -109,7 +115,7 @@ TEST(Installation, AllGoodShowsNoBoxAndReplacesTheLink) {
   EXPECT_EQ(link->Arguments, "");
   const std::string desktop = ReadFile(rig.Desktop());
   EXPECT_NE(desktop.find("Type=Application\n"), std::string::npos) << desktop;
-  EXPECT_NE(desktop.find("Exec=\"" + rig.request.InstallDir + "/klossbana\"\n"), std::string::npos);
+  EXPECT_NE(desktop.find("Exec=sh -c \"exec ./klossbana\"\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("Path=" + rig.request.InstallDir + "/\n"), std::string::npos);
 }
 
@@ -211,7 +217,7 @@ TEST(Installation, ShortcutThatCannotBeWrittenIsReported) {
   const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
   EXPECT_EQ(ui.boxes, (std::vector<Box>{{kShortcutPiece, "Fel"}}));
   EXPECT_FALSE(out.ShortcutMade);
-  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.desktop;Klossbana.lnk;");
+  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.lnk;");
 }
 
 TEST(Installation, DestinationsLeavingTheInstallDirAreRefused) {
@@ -250,9 +256,10 @@ TEST(Installation, LeadingAndDoubledBackslashesReadAsOne) {
   EXPECT_FALSE(out.AnyFailure());
   EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;bana02.lvl;bana03.lvl;klossbana;klossbana-48.png;");
   EXPECT_EQ(ReadFile(rig.Target("bana03.lvl")), "level three");
-  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.desktop;Klossbana.lnk;");
+  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.lnk;");
   const std::string desktop = ReadFile(rig.Desktop());
-  EXPECT_NE(desktop.find("Exec=\"" + rig.Target("klossbana") + "\"\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("Exec=sh -c \"exec ./klossbana\"\nPath=" + rig.Target("") + "\n"), std::string::npos)
+      << desktop;
   EXPECT_NE(desktop.find("Icon=" + rig.Target("klossbana-48.png") + "\n"), std::string::npos) << desktop;
 }
 
@@ -318,7 +325,7 @@ TEST(Installation, InstallFolderTheMenuEntryCannotName) {
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_FALSE(out.AnyFailure());
     const std::string desktop = ReadFile(rig.Desktop());
-    EXPECT_NE(desktop.find("Exec=\"" + rig.home.path() + "/opt/"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("Path=" + rig.home.path() + "/opt/"), std::string::npos) << desktop;
     if (insttest::HaveTool("desktop-file-validate")) {
       const insttest::CommandResult run = insttest::RunCommand("desktop-file-validate '" + rig.Desktop() + "'");
       EXPECT_EQ(run.status, 0) << run.output;
@@ -340,6 +347,7 @@ TEST(Installation, TargetTheMenuEntryCannotName) {
   EXPECT_EQ(ui.boxes[0], Box(kShortcutPiece, "Fel"));
   EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;bana02.lvl;klossbana;");
   EXPECT_EQ(Listing(rig.request.MenuDir), "");
+  EXPECT_EQ(Listing(rig.request.MenuParent), "Klossbana;");
 }
 
 // One inotify event of a test: the watch it came from, what happened, to which name.
@@ -362,12 +370,12 @@ std::vector<Seen> ReadEvents(int fd) {
   return seen;
 }
 
-// GLib's menu monitor (GNOME Shell's, Budgie's) watches the top applications folder only. After
-// the entry is written, on a first install and on a reinstall alike, something must change
-// there, and nothing may stay behind.
+// Running menus watch the top applications folder only (GLib's monitor, garcon) or its time
+// (KDE's kded). The entry must arrive there whole, by a rename (a temporary "*.desktop" file
+// would be read half-written), on a first install and on a reinstall alike; the top folder
+// changes once more after it, and nothing stays behind.
 TEST(Installation, MenuMonitorSeesTheEntryWritten) {
   Rig rig;
-  rig.request.MenuParent = rig.home / "applications";
   const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(fd, 0);
   const uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE;
@@ -375,28 +383,126 @@ TEST(Installation, MenuMonitorSeesTheEntryWritten) {
   ASSERT_GE(top, 0);
   for (const char* round : {"first install", "reinstall"}) {
     SCOPED_TRACE(round);
-    // On one descriptor the events of both folders keep their order.
-    const int menu = std::filesystem::exists(rig.request.MenuDir)
-                         ? ::inotify_add_watch(fd, rig.request.MenuDir.c_str(), kChanges)
-                         : -1;
     RecordingUi ui;
     ASSERT_FALSE(inst::RunInstallation(rig.request, ui).AnyFailure());
     const std::vector<Seen> seen = ReadEvents(fd);
-    // The last change of the top folder that is not the menu folder being made.
     int lastTop = -1, written = -1;
     for (int i = 0; i < int(seen.size()); ++i) {
-      if (seen[i].watch == top && !(seen[i].mask & IN_ISDIR)) lastTop = i;
-      if (seen[i].watch == menu && seen[i].name == "Klossbana.desktop" && (seen[i].mask & IN_MOVED_TO)) written = i;
+      if (seen[i].watch != top || (seen[i].mask & IN_ISDIR)) continue;
+      lastTop = i;
+      if (seen[i].name == "Klossbana-Klossbana.desktop" && (seen[i].mask & IN_MOVED_TO)) written = i;
+      const bool entryName = seen[i].name.size() >= 8 && seen[i].name.compare(seen[i].name.size() - 8, 8, ".desktop") == 0;
+      EXPECT_FALSE(entryName && (seen[i].mask & (IN_CREATE | IN_CLOSE_WRITE))) << "written in place: " << seen[i].name;
     }
-    EXPECT_GE(lastTop, 0) << "no change in the top applications folder";
-    if (menu >= 0) {
-      EXPECT_GE(written, 0) << "the entry was not replaced";
-      EXPECT_LT(written, lastTop) << "the top folder changed before the entry was in place";
-    }
-    EXPECT_EQ(Listing(rig.request.MenuParent), "Klossbana;");
-    EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.desktop;Klossbana.lnk;");
+    ASSERT_GE(written, 0) << "the entry did not arrive by a rename";
+    EXPECT_LT(written, lastTop) << "the top folder did not change after the entry was in place";
+    EXPECT_EQ(Listing(rig.request.MenuParent), "Klossbana;Klossbana-Klossbana.desktop;");
+    EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.lnk;");
   }
   ::close(fd);
+}
+
+// An install from before the entry moved to the top folder left it in the menu folder, with
+// the same desktop ID: a reinstall removes it once the new one is in place.
+TEST(Installation, OlderEntryInTheMenuFolderIsRemoved) {
+  Rig rig;
+  std::filesystem::create_directories(rig.request.MenuDir);
+  WriteFile(rig.request.MenuDir + "/Klossbana.desktop", "[Desktop Entry]\nType=Application\nName=Klossbana\n");
+  RecordingUi ui;
+  const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(out.ShortcutMade);
+  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.lnk;");
+  EXPECT_EQ(Listing(rig.request.MenuParent), "Klossbana;Klossbana-Klossbana.desktop;");
+}
+
+// What may stand in the way of the menu files: the user's own entry of that name, an older
+// entry that cannot go, menu folders that are symbolic links. Nothing outside the menu
+// folders is touched, the user's files are kept, and the "Fel" box says when the shortcut
+// is not wholly in place.
+TEST(Installation, MenuFilesInTheWay) {
+  struct Case {
+    const char* what;
+    std::function<void(const Rig&)> before;
+    bool made;
+    bool asRoot;  // false: root may write anywhere, so the case says nothing there
+  };
+  const std::string userEntry = "[Desktop Entry]\nType=Application\nName=Mitt eget\nExec=true\n";
+  const std::vector<Case> cases = {
+      {"the user's own entry of that name",
+       [&](const Rig& rig) { WriteFile(rig.Desktop(), userEntry); }, false, true},
+      {"a link of that name to the user's file",
+       [&](const Rig& rig) {
+         WriteFile(rig.home / "mitt.desktop", userEntry);
+         std::filesystem::create_symlink(rig.home / "mitt.desktop", rig.Desktop());
+       },
+       false, true},
+      {"an older entry that cannot be removed (a folder of its name)",
+       [](const Rig& rig) {
+         std::filesystem::create_directories(rig.request.MenuDir + "/Klossbana.desktop/inne");
+       },
+       false, true},
+      {"an older entry in a read-only menu folder",
+       [](const Rig& rig) {
+         std::filesystem::create_directories(rig.request.MenuDir);
+         WriteFile(rig.request.MenuDir + "/Klossbana.desktop", "[Desktop Entry]\n");
+         WriteFile(rig.Lnk(), "an old link");
+         ::chmod(rig.request.MenuDir.c_str(), 0555);
+       },
+       false, false},
+      {"the menu folder a link out of the applications folder",
+       [](const Rig& rig) {
+         std::filesystem::create_directories(rig.home / "elsewhere");
+         WriteFile(rig.home / "elsewhere/Klossbana.desktop", "[Desktop Entry]\n");
+         std::filesystem::create_directory_symlink(rig.home / "elsewhere", rig.request.MenuDir);
+       },
+       false, true},
+      {"the applications folder itself a link: the user's menu folder",
+       [](const Rig& rig) {
+         std::filesystem::remove(rig.request.MenuParent);
+         std::filesystem::create_directories(rig.home / "share/applications");
+         std::filesystem::create_directory_symlink(rig.home / "share/applications", rig.request.MenuParent);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.asRoot && ::geteuid() == 0) continue;
+    Rig rig;
+    c.before(rig);
+    // Every file outside the applications folder and the install folder, before and after.
+    const std::string menuReal = std::filesystem::canonical(rig.request.MenuParent).string();
+    auto outside = [&] {
+      std::string all;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(rig.home.path())) {
+        const std::string path = e.path().string();
+        if (path.rfind(rig.request.InstallDir, 0) == 0 || path.rfind(rig.request.MenuParent, 0) == 0 ||
+            path.rfind(menuReal, 0) == 0)
+          continue;
+        all += path + (e.is_regular_file() ? "=" + ReadFile(path) : "") + "\n";
+      }
+      return all;
+    };
+    const std::string userDesktop = std::filesystem::is_symlink(rig.Desktop()) || std::filesystem::exists(rig.Desktop())
+                                        ? ReadFile(rig.Desktop())
+                                        : "";
+    const std::string before = outside();
+    RecordingUi ui;
+    const inst::InstallOutcome out = inst::RunInstallation(rig.request, ui);
+    ::chmod(rig.request.MenuDir.c_str(), 0755);
+    EXPECT_EQ(outside(), before);
+    EXPECT_EQ(out.ShortcutMade, c.made);
+    EXPECT_FALSE(out.MenuFailure);
+    const std::vector<Box> boxes = c.made ? std::vector<Box>() : std::vector<Box>{{kShortcutPiece, "Fel"}};
+    EXPECT_EQ(ui.boxes, boxes);
+    if (!userDesktop.empty()) {
+      EXPECT_EQ(ReadFile(rig.Desktop()), userDesktop) << "the user's entry was replaced";
+    }
+    if (c.made) {
+      EXPECT_NE(ReadFile(rig.Desktop()).find("Exec=sh -c"), std::string::npos);
+    }
+    EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;bana02.lvl;klossbana;");
+  }
 }
 
 // What the menu entry does with each kind of target, and the working directory both
@@ -429,7 +535,8 @@ TEST_P(ShortcutTargets, EntrySuitsItsTarget) {
   inst::RunInstallation(rig.request, ui);
   ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].first;
   const std::string dir = rig.request.InstallDir;
-  EXPECT_EQ(ReadFile(rig.Desktop()), Expand("[Desktop Entry]\nVersion=1.0\n" + c.desktopBody, dir));
+  EXPECT_EQ(ReadFile(rig.Desktop()),
+            Expand("[Desktop Entry]\nVersion=1.0\n" + c.desktopBody + inst::kOwnEntryMark + "\n", dir));
   const auto link = ReadLink(rig.Lnk());
   ASSERT_TRUE(link.has_value());
   EXPECT_EQ(link->LocalBasePath, Expand(c.linkTarget, dir));
@@ -441,10 +548,10 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ShortcutTargets,
     testing::Values(
         TargetCase{"installed program", "klossbana",
-                   "Type=Application\nName=Klossbana\nExec=\"<D>/klossbana\"\nPath=<D>/\nStartupWMClass=klossbana\n",
+                   "Type=Application\nName=Klossbana\nExec=sh -c \"exec ./klossbana\"\nPath=<D>/\nStartupWMClass=klossbana\n",
                    "<D>/klossbana", "<D>/"},
         TargetCase{"absolute program", "/bin/sh",
-                   "Type=Application\nName=Klossbana\nExec=\"/bin/sh\"\nPath=/bin/\nStartupWMClass=sh\n",
+                   "Type=Application\nName=Klossbana\nExec=sh -c \"exec ./sh\"\nPath=/bin/\nStartupWMClass=sh\n",
                    "/bin/sh", "/bin/"},
         TargetCase{"installed document", "readme.txt", "Type=Application\nName=Klossbana\nExec=xdg-open \"<D>/readme.txt\"\n",
                    "<D>/readme.txt", "<D>/"},
@@ -452,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Type=Application\nName=Klossbana\nExec=xdg-open \"/usr/share/common-licenses/GPL-3\"\n",
                    "/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/"},
         TargetCase{"colon in a file name", "spel:v2",
-                   "Type=Application\nName=Klossbana\nExec=\"<D>/spel:v2\"\nPath=<D>/\nStartupWMClass=spel:v2\n",
+                   "Type=Application\nName=Klossbana\nExec=sh -c \"exec ./'spel:v2'\"\nPath=<D>/\nStartupWMClass=spel:v2\n",
                    "<D>/spel:v2", "<D>/"},
         TargetCase{"mail link", "mailto:klossbana@example.org",
                    "Type=Application\nName=Klossbana\nExec=xdg-open \"mailto:klossbana@example.org\"\n",
@@ -489,6 +596,10 @@ TEST(Installation, MenuCategoriesAndComment) {
     EXPECT_FALSE(inst::RunInstallation(rig.request, ui).AnyFailure());
     EXPECT_TRUE(ui.boxes.empty());
     std::string desktop = ReadFile(rig.Desktop());
+    const std::string mark = inst::kOwnEntryMark + std::string("\n");
+    ASSERT_GE(desktop.size(), mark.size());
+    ASSERT_EQ(desktop.substr(desktop.size() - mark.size()), mark);
+    desktop.resize(desktop.size() - mark.size());
     for (std::size_t at; (at = desktop.find(rig.request.InstallDir)) != std::string::npos;)
       desktop.replace(at, rig.request.InstallDir.size(), "@");
     if (plain.empty()) plain = desktop;
@@ -503,7 +614,7 @@ TEST(Installation, MenuCategoriesAndComment) {
     }
     EXPECT_EQ(desktop, expected);
   }
-  EXPECT_EQ(plain, "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Klossbana\nExec=\"@/klossbana\"\n"
+  EXPECT_EQ(plain, "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Klossbana\nExec=sh -c \"exec ./klossbana\"\n"
                    "Path=@/\nStartupWMClass=klossbana\n");
 }
 
@@ -582,7 +693,8 @@ TEST(Installation, MissingParentsAreMadeWhenInstalling) {
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_FALSE(out.AnyFailure());
   EXPECT_EQ(Listing(rig.request.InstallDir), "bana01.lvl;bana02.lvl;klossbana;");
-  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.desktop;Klossbana.lnk;");
+  EXPECT_EQ(Listing(rig.request.MenuDir), "Klossbana.lnk;");
+  EXPECT_EQ(Listing(rig.request.MenuParent), "Klossbana;Klossbana-Klossbana.desktop;");
   for (const std::string& made : {rig.home / "ny", rig.home / "ny/.local/share", rig.request.InstallParent}) {
     struct stat st {};
     ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
@@ -600,12 +712,14 @@ TEST(Installation, ShortcutNameWithBackslash) {
     std::string menuDir;               // under applications/
     std::vector<Box> boxes;
     std::string linkBase;              // under applications/, empty when none is made
+    std::string entry;                 // the desktop ID, in applications/ itself
   };
   const std::vector<Case> cases = {
       {"sub-folder exists", "Spel\\Klossbana", {"Spel/Klossbana/Spel"}, "Spel/Klossbana", {},
-       "Spel/Klossbana/Spel/Klossbana"},
-      {"sub-folder missing", "Spel\\Klossbana", {}, "Spel/Klossbana", {{kMenuPiece + kShortcutPiece, "Fel"}}, ""},
-      {"leading out", "..\\x", {}, "../x", {{kMenuPiece + kShortcutPiece, "Fel"}}, ""},
+       "Spel/Klossbana/Spel/Klossbana", "Spel-Klossbana-Spel-Klossbana.desktop"},
+      {"sub-folder missing", "Spel\\Klossbana", {}, "Spel/Klossbana", {{kMenuPiece + kShortcutPiece, "Fel"}}, "",
+       ""},
+      {"leading out", "..\\x", {}, "../x", {{kMenuPiece + kShortcutPiece, "Fel"}}, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -626,8 +740,9 @@ TEST(Installation, ShortcutNameWithBackslash) {
       EXPECT_TRUE(made.empty()) << made[0];
     } else {
       const std::string base = rig.home / "applications/" + c.linkBase;
-      EXPECT_EQ(made, (std::vector<std::string>{base + ".desktop", base + ".lnk"}));
-      EXPECT_NE(ReadFile(base + ".desktop").find("\nName=Klossbana\n"), std::string::npos);
+      const std::string entry = rig.home / "applications/" + c.entry;
+      EXPECT_EQ(made, (std::vector<std::string>{entry, base + ".lnk"}));
+      EXPECT_NE(ReadFile(entry).find("\nName=Klossbana\n"), std::string::npos);
     }
   }
 }

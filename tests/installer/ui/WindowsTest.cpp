@@ -443,6 +443,28 @@ class WindowsTest : public QObject {
     QVERIFY(rig.dlg.OKBtn->isEnabled());
   }
 
+  // The path field only shows the install folder: keys typed into it change nothing, it can be
+  // selected and copied, and a screen reader is told it is read-only text.
+  void pathFieldTakesNoTyping() {
+    DialogRig rig("[Init]\nFolderName=Kloss\n[ShortCut]\nFile=a.exe\n[Files]\n1=a.exe|a.exe\n", {"a.exe"});
+    rig.dlg.FormActivate();
+    const QString shown = rig.dlg.InstallPath->text();
+    QCOMPARE(shown, QString::fromStdString(InstallDir));
+    rig.dlg.InstallPath->setFocus();
+    QTest::keyClick(rig.dlg.InstallPath, Qt::Key_End);
+    QTest::keyClicks(rig.dlg.InstallPath, "/annan");
+    QTest::keyClick(rig.dlg.InstallPath, Qt::Key_Backspace);
+    QTest::keyClick(rig.dlg.InstallPath, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(rig.dlg.InstallPath->text(), shown);
+    rig.dlg.InstallPath->selectAll();
+    QCOMPARE(rig.dlg.InstallPath->selectedText(), shown);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(rig.dlg.InstallPath);
+    QVERIFY(reader != nullptr);
+    QVERIFY(reader->state().readOnly);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Programmet kommer att installeras i:"));
+    QCOMPARE(reader->text(QAccessible::Value), shown);
+  }
+
   void typedPathIsNeverUsed() {
     DialogRig rig("[Init]\nFolderName=Kloss\n[ShortCut]\nFile=a.exe\n[Files]\n1=a.exe|a.exe\n", {"a.exe"});
     rig.dlg.FormActivate();
@@ -494,29 +516,63 @@ class WindowsTest : public QObject {
     QVERIFY(QFile::exists(rig.box.Home + "/Kloss/a.exe"));
     // The entry lies in the Latin-1 home's menu folder and names the UTF-8 install folder.
     QFile entry;
-    std::FILE* raw = std::fopen((home + "/.local/share/applications/Kloss/Kloss.desktop").constData(), "rb");
+    std::FILE* raw = std::fopen((home + "/.local/share/applications/Kloss-Kloss.desktop").constData(), "rb");
     QVERIFY(raw != nullptr);
     QVERIFY(entry.open(raw, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
     const QByteArray text = entry.readAll();
     QVERIFY2(text.contains(" \"" + rig.box.Home.toUtf8() + "/Kloss/a.exe\"\n"), text.constData());
   }
 
-  // The chooser never hands over a folder Qt cannot name (a Latin-1 one comes back as another
-  // path, which the installation would make anew): it starts at the nearest folder above such
-  // a current directory and does not offer a default parent under such a home.
-  void chooserAvoidsFoldersItCannotName() {
+  // A folder named in Latin-1 (an old system's) is listed by the chooser, shown as code page 1252
+  // reads it (as the "Stopp" box shows it), and can be entered, also where the installer starts.
+  // The default parent under such a home is not offered; "Installera" there is refused as before.
+  void chooserListsFoldersNamedInLatin1() {
     KeepCurrentDir keep;
-    Sandbox box;
-    const RawFolder home(Bytes(box.root.path(), "/j\xF6rgen"));
+    DialogRig rig("[Init]\nFolderName=Kloss\n[ShortCut]\nName=Kloss\nFile=a.exe\n[Files]\n1=a.exe|a.exe\n", {"a.exe"});
+    const RawFolder home(Bytes(rig.box.root.path(), "/j\xF6rgen"));
     const QByteArray& latin = home.Path;
     QCOMPARE(::mkdir((latin + "/paket").constData(), 0755), 0);
+    QCOMPARE(::mkdir((latin + "/sp\xE5r").constData(), 0755), 0);
+    QCOMPARE(::mkdir((latin + "/Spel").constData(), 0755), 0);
     qputenv("HOME", latin);
     QCOMPARE(::chdir((latin + "/paket").constData()), 0);
-    TChooseDirDLG chooser;
-    QCOMPARE(chooser.Directory(), box.root.path());
+    TChooseDirDLG chooser(&rig.owner);
+    QCOMPARE(QByteArray::fromStdString(chooser.Directory()), latin + "/paket");
     QCOMPARE(TChooseDirDLG::DefaultParent(), QString());
     for (int i = 0; i < chooser.DirUnit->count(); ++i)
       QVERIFY2(!chooser.DirUnit->itemText(i).endsWith(QStringLiteral("[PROGRAM]")), qPrintable(chooser.DirUnit->itemText(i)));
+    chooser.FillContents();
+    QCOMPARE(chooser.DirList->item(0)->text(), QStringLiteral(".."));
+    QTest::keyClick(chooser.DirList, Qt::Key_Return);
+    QCOMPARE(QByteArray::fromStdString(chooser.Directory()), latin);
+    QStringList listed;
+    for (int i = 0; i < chooser.DirList->count(); ++i) listed << chooser.DirList->item(i)->text();
+    QCOMPARE(listed, (QStringList{"..", "paket", "Spel", "spår"}));
+    QVERIFY(chooser.InstallPathLoc->text().endsWith(QStringLiteral("/jörgen")));
+    chooser.DirList->setCurrentRow(3);
+    QTest::keyClick(chooser.DirList, Qt::Key_Return);
+    QCOMPARE(QByteArray::fromStdString(chooser.Directory()), latin + "/sp\xE5r");
+    QVERIFY2(chooser.InstallPathLoc->text().endsWith(QStringLiteral("/jörgen/spår")), qPrintable(chooser.InstallPathLoc->text()));
+    char cwd[4096];
+    QCOMPARE(QByteArray(::getcwd(cwd, sizeof cwd)), latin + "/sp\xE5r");
+
+    // Chosen, it is the install folder's parent; the field shows it as the chooser does, and
+    // "Installera" is refused with the one "Stopp" box, nothing made.
+    qputenv("HOME", rig.box.Home.toUtf8());
+    rig.dlg.FormActivate();
+    ChooseDirDLG = &chooser;
+    rig.driver.OnDialog([](QDialog* d) { d->accept(); });
+    rig.dlg.Button1Click();
+    ChooseDirDLG = nullptr;
+    QCOMPARE(QByteArray::fromStdString(InstallDir), latin + "/sp\xE5r/Kloss");
+    QVERIFY(rig.dlg.InstallPath->text().endsWith(QStringLiteral("/jörgen/spår/Kloss")));
+    rig.dlg.OKBtnClick();
+    QCOMPARE(rig.driver.Boxes.size(), size_t(1));
+    QCOMPARE(rig.driver.Boxes[0].Title, QStringLiteral("Stopp"));
+    QVERIFY(rig.driver.Boxes[0].Text.startsWith("Programmet kan inte installeras i " + rig.box.root.path() +
+                                                 "/jörgen/spår/Kloss\n"));
+    QCOMPARE(rig.dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(::rmdir((latin + "/sp\xE5r").constData()), 0);  // nothing was made in it
   }
 
   // A new account has neither ~/.local/opt nor the applications folder: showing the
@@ -531,7 +587,7 @@ class WindowsTest : public QObject {
     QCOMPARE(Tree(rig.box.Home),
              (QStringList{".local", ".local/opt", ".local/opt/Klossbana", ".local/opt/Klossbana/a.exe", ".local/share",
                           ".local/share/applications", ".local/share/applications/Klossbana",
-                          ".local/share/applications/Klossbana/Klossbana.desktop",
+                          ".local/share/applications/Klossbana-Klossbana.desktop",
                           ".local/share/applications/Klossbana/Klossbana.lnk"}));
   }
 
@@ -575,7 +631,7 @@ class WindowsTest : public QObject {
     QCOMPARE(chooser.DirUnit->itemText(0), box.Home + "  [HEM]");
     QCOMPARE(chooser.DirUnit->itemText(1), programs + "  [PROGRAM]");
     emit chooser.DirUnit->activated(1);
-    QCOMPARE(chooser.Directory(), programs);
+    QCOMPARE(QString::fromStdString(chooser.Directory()), programs);
     QCOMPARE(chooser.DirUnit->currentIndex(), 1);
     QCOMPARE(chooser.InstallPathLoc->text(), programs);
     QStringList shown;
@@ -583,7 +639,7 @@ class WindowsTest : public QObject {
     QCOMPARE(shown, exists ? QStringList({"..", "Spel"}) : QStringList({".."}));
     // Up leads back to a folder that exists.
     emit chooser.DirList->itemDoubleClicked(chooser.DirList->item(0));
-    QCOMPARE(chooser.Directory(), exists ? box.Home + "/.local" : box.Home);
+    QCOMPARE(QString::fromStdString(chooser.Directory()), exists ? box.Home + "/.local" : box.Home);
     QCOMPARE(chooser.DirUnit->currentIndex(), 0);
   }
 
@@ -594,7 +650,7 @@ class WindowsTest : public QObject {
     QVERIFY(QDir::setCurrent(dir.path()));
     TChooseDirDLG chooser;
     const QString start = QDir::currentPath();
-    QCOMPARE(chooser.Directory(), start);
+    QCOMPARE(QString::fromStdString(chooser.Directory()), start);
     QCOMPARE(chooser.InstallPathLoc->text(), start);
     chooser.FillContents();
     QCOMPARE(chooser.DirList->item(0)->text(), QStringLiteral(".."));
@@ -604,12 +660,12 @@ class WindowsTest : public QObject {
     // Enter opens the folder and keeps the dialog open; it becomes the process's current directory.
     chooser.DirList->setCurrentRow(1);
     QTest::keyClick(chooser.DirList, Qt::Key_Return);
-    QCOMPARE(chooser.Directory(), start + "/Spel");
+    QCOMPARE(QString::fromStdString(chooser.Directory()), start + "/Spel");
     QCOMPARE(QDir::currentPath(), start + "/Spel");
     QCOMPARE(chooser.result(), 0);
     // Double-click on the up entry goes back one folder.
     emit chooser.DirList->itemDoubleClicked(chooser.DirList->item(0));
-    QCOMPARE(chooser.Directory(), start);
+    QCOMPARE(QString::fromStdString(chooser.Directory()), start);
     QCOMPARE(chooser.InstallPathLoc->text(), start);
   }
 
@@ -638,7 +694,7 @@ class WindowsTest : public QObject {
     QVERIFY(QDir().mkpath(deep));
     TChooseDirDLG chooser;
     chooser.OpenFolder(deep);
-    QCOMPARE(chooser.Directory(), deep);
+    QCOMPARE(QString::fromStdString(chooser.Directory()), deep);
     const QString label = chooser.InstallPathLoc->text();
     QVERIFY2(label.startsWith(QStringLiteral("/.../")), qPrintable(label));
     QVERIFY(label.endsWith(QStringLiteral("nummer_7")));
