@@ -24,7 +24,7 @@ void Presenter::Fit(int width, int height) {
   frameW_ = width;
   frameH_ = height;
   viewport_ = FitPicture(frameW_, frameH_);
-  scaler_.Configure(viewport_);
+  scaler_.Configure(viewport_, x_ != nullptr ? x_->Opaque() : 0);
 }
 
 bool Presenter::MakeSurface() {

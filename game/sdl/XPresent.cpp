@@ -13,6 +13,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -184,6 +185,8 @@ bool XPresent::MakePixmap() {
     pixmap_ = pixmap;
     width_ = geometry->width;
     height_ = geometry->height;
+    // New memory is zero: black, but see-through where the pixels have an alpha.
+    if (Opaque() != 0) std::fill_n(pixels_, size_t{geometry->width} * geometry->height, Opaque());
     return true;
   }
   return false;

@@ -31,6 +31,9 @@ class XPresent {
   int Width() const { return width_; }
   int Height() const { return height_; }
   uint32_t* Pixels() const { return pixels_; }
+  // The alpha every pixel must carry: a window of depth 32 (an ARGB visual, where the screen
+  // has no 24-bit one) is see-through under a compositor where it is 0.
+  uint32_t Opaque() const { return depth_ == 32 ? 0xFF000000u : 0; }
   // The window's size differs from the pixmap's (the server reported a new one).
   bool SizeChanged() const { return sizeChanged_; }
 
