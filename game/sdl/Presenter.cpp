@@ -242,8 +242,10 @@ void Presenter::Exposed() {
   mustSend_ = true;
   if (x_ != nullptr) {
     // The pixmap holds the picture on screen (or the frame about to be): shown whole again as
-    // soon as the server is done with the last frame.
+    // soon as the server is done with the last frame. A window unredirected by its compositor
+    // is exposed, having no pixels of its own until then.
     exposed_ = true;
+    x_->LookAgain();
     return;
   }
   // Shows again what is on screen (never the back buffer, which may be half drawn).
