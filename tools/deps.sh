@@ -6,14 +6,14 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-liberation
-  libxcb-present-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-composite0-dev libxcb-damage0-dev
+  libxcb-present-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-composite0-dev
   qt6-base-dev qt6-svg-dev libjpeg-dev libwmf-dev libemf2svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   patchelf xz-utils
 )
 TEST_PACKAGES=(
   clang libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick openbox x11-utils libxcb-xtest0-dev
+  xvfb xauth xdotool imagemagick openbox x11-utils libxcb-damage0-dev libxcb-xtest0-dev
   liblnk-utils desktop-file-utils fonts-dejavu-core procps libglib2.0-bin python3-gi gir1.2-glib-2.0 btrfs-progs
   debootstrap
   dbus-daemon at-spi2-core python3-pyatspi

@@ -7,7 +7,6 @@
 #include <sys/shm.h>
 #include <unistd.h>
 #include <xcb/composite.h>
-#include <xcb/damage.h>
 #include <xcb/present.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -119,20 +118,15 @@ void XPresent::WatchCompositor() {
   const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
   const auto atomAsked = xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str());
   const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c, &xcb_composite_id);
-  const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
   const bool haveComposite = composite != nullptr && composite->present;
-  const bool haveDamage = damage != nullptr && damage->present;
-  // Both answer only clients that told their version first.
+  // It answers only clients that told their version first.
   xcb_composite_query_version_cookie_t compositeAsked{};
-  xcb_damage_query_version_cookie_t damageAsked{};
   if (haveComposite) compositeAsked = xcb_composite_query_version(c, 0, 4);
-  if (haveDamage) damageAsked = xcb_damage_query_version(c, 1, 1);
   const auto atom = Own(xcb_intern_atom_reply(c, atomAsked, nullptr));
   if (haveComposite) {
     const auto v = Own(xcb_composite_query_version_reply(c, compositeAsked, nullptr));
     if (v && (v->major_version > 0 || v->minor_version >= 2)) compositeOpcode_ = composite->major_opcode;
   }
-  if (haveDamage && Own(xcb_damage_query_version_reply(c, damageAsked, nullptr))) damageEvent_ = damage->first_event;
   // No Composite: nothing can be redirected, and the queued path is right whoever owns what.
   if (!atom || compositeOpcode_ == 0) return;
   selection_ = atom->atom;
@@ -180,35 +174,12 @@ void XPresent::LookForRedirection(uint64_t now) {
     }
   }
   redirected_ = redirected;
-  // What the compositor shows is watched on the root window while composited, and only then.
-  if (Composited() && screenDamage_ == 0 && damageEvent_ != 0) {
-    screenDamage_ = xcb_generate_id(c);
-    xcb_damage_create(c, screenDamage_, root_, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-  } else if (!Composited() && screenDamage_ != 0) {
-    xcb_damage_destroy(c, screenDamage_);
-    screenDamage_ = 0;
-    screenTarget_ = 0;
-  }
-  xcb_flush(c);
   if (owner_ == 0)
     lookAt_ = 0;
   else if (quickLooks_ + 1 < static_cast<int>(std::size(kLookSoon)))
     lookAt_ = now + kLookSoon[++quickLooks_];
   else
     lookAt_ = now + kLookEvery;
-}
-
-void XPresent::ScreenChanged(uint32_t ms, const BlankClock& clock, TickMargin& margin) {
-  if (screenTarget_ == 0 || !clock.Steady()) return;
-  // Server times are milliseconds of the monotonic clock, as ours: a change before its send
-  // belongs to an earlier frame.
-  if (static_cast<int32_t>(ms - screenSentMs_) < 0) return;
-  const uint64_t deadline = clock.TimeOf(screenTarget_) + static_cast<uint64_t>(clock.Period() / 2);
-  const uint32_t now = static_cast<uint32_t>(NowMicros() / 1000);
-  screenTarget_ = 0;
-  // A server that counts time otherwise tells nothing; the frame counts as shown.
-  if (static_cast<uint32_t>(std::abs(static_cast<int32_t>(now - ms))) > 2000) return;
-  static_cast<int32_t>(ms - static_cast<uint32_t>(deadline / 1000)) <= 0 ? margin.Made() : margin.Missed();
 }
 
 XPresent::~XPresent() {
@@ -318,12 +289,6 @@ void XPresent::Show(const std::vector<Rect>& areas, uint64_t msc, bool atOnce) {
   xcb_flush(connection_);
   frameTarget_ = msc;
   frameSent_ = NowMicros();
-  // While composited, whether the frame made its blank is told by what reaches the screen.
-  frameComposited_ = Composited() && screenDamage_ != 0 && msc != 0;
-  if (frameComposited_) {
-    screenTarget_ = msc;
-    screenSentMs_ = static_cast<uint32_t>(frameSent_ / 1000);
-  }
   frameOut_ = true;
   ++sentFrames_;
 }
@@ -383,13 +348,6 @@ void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
       const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
       if (notify->selection == selection_)
         OwnerChanged(notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER ? notify->owner : 0, now);
-    } else if (damageEvent_ != 0 && type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
-      const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
-      if (notify->damage == screenDamage_) {
-        xcb_damage_subtract(connection_, screenDamage_, XCB_NONE, XCB_NONE);
-        xcb_flush(connection_);
-        ScreenChanged(notify->timestamp, clock, margin);
-      }
     }
     const bool ours = (event->response_type & 0x7F) == XCB_GE_GENERIC && any->extension == opcode_;
     switch (ours ? any->evtype : -1) {
@@ -402,7 +360,7 @@ void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
           countOpen_ = false;
           clock.Counted(countComing_, done->msc, done->ust);
         } else if (done->kind == XCB_PRESENT_COMPLETE_KIND_PIXMAP && done->serial == serial_ && frameTarget_ != 0 &&
-                   !frameComposited_ && done->mode == XCB_PRESENT_COMPLETE_MODE_COPY && clock.Steady()) {
+                   done->mode == XCB_PRESENT_COMPLETE_MODE_COPY && clock.Steady()) {
           // A frame that reached the server after its blank is copied at once, a little late.
           const bool late = done->msc > frameTarget_ || done->ust > clock.TimeOf(frameTarget_) + 1000;
           late ? margin.Missed() : margin.Made();

@@ -58,8 +58,8 @@ class XPresent {
   void Ask(const BlankClock& clock, uint64_t now);
   // Something may have come: an answer due, a frame out. Reading otherwise costs a system call.
   bool Expecting(uint64_t now) const {
-    return frameOut_ || countOpen_ || (askOpen_ && now >= askDue_) || screenTarget_ != 0 ||
-           (lookAt_ != 0 && now >= lookAt_) || now - polled_ > kLookAround;
+    return frameOut_ || countOpen_ || (askOpen_ && now >= askDue_) || (lookAt_ != 0 && now >= lookAt_) ||
+           now - polled_ > kLookAround;
   }
   // Asks for the server's count of blank `coming`, unless that question is open (see
   // BlankClock::Counted).
@@ -68,8 +68,8 @@ class XPresent {
   // The blank asked for has not come 50 ms after it was due: the display's clock stalls.
   bool Stalled(const BlankClock& clock, uint64_t now) const;
   // Reads what the server has sent, never waiting: blanks go to `clock`, frames shown after
-  // the blank they aimed at to `margin` (while composited: frames the compositor put on screen
-  // after it). Looks again whether the window is composited when that is due.
+  // the blank they aimed at to `margin`. Looks again whether the window is composited when
+  // that is due.
   void Poll(BlankClock& clock, TickMargin& margin, uint64_t now);
   // The server refused a request or the connection broke: frames must go another way.
   bool Failed() const { return failed_; }
@@ -84,14 +84,10 @@ class XPresent {
   void FreePixmap();
   // Finds the screen's compositing selection and its owner, and asks to hear of new owners.
   void WatchCompositor();
-  // Asks whether the window or one of its ancestors below the root is redirected, and watches
-  // the root window's damage (what the compositor puts on screen) while composited.
+  // Asks whether the window or one of its ancestors below the root is redirected.
   void LookForRedirection(uint64_t now);
   // A new owner of the compositing selection (0: none).
   void OwnerChanged(uint32_t owner, uint64_t now);
-  // The compositor put something on screen at server time `ms`; `margin` hears whether the
-  // frame awaited made its blank.
-  void ScreenChanged(uint32_t ms, const BlankClock& clock, TickMargin& margin);
   // Shared memory of `bytes`, mapped here and sent to be attached as `segment`; `attach` is
   // the request's sequence number, for its answer. False when the memory could not be had.
   bool ShareMemfd(size_t bytes, uint32_t segment, unsigned& attach);
@@ -117,7 +113,6 @@ class XPresent {
   uint64_t frameTarget_ = 0;   // the blank it aimed at (0: at once)
   uint64_t frameSent_ = 0;
   bool frameOut_ = false;      // sent and its pixmap not idle yet
-  bool frameComposited_ = false;  // sent at once to a composited window
   uint32_t askSerial_ = 1;    // odd: the next blank
   uint64_t askSent_ = 0;
   uint64_t askDue_ = 0;  // the time of the blank it should come at
@@ -135,13 +130,9 @@ class XPresent {
   uint32_t owner_ = 0;          // its owner; 0: no compositor
   uint8_t fixesEvent_ = 0;      // XFixes' first event number
   uint8_t compositeOpcode_ = 0; // 0: the server has no Composite, so nothing is redirected
-  uint8_t damageEvent_ = 0;     // Damage's first event number; 0: no Damage
   bool redirected_ = false;
   uint64_t lookAt_ = 0;         // when to look for redirection again (0: never, 1: at once)
   int quickLooks_ = 0;          // looks soon after a change, as a compositor redirects after it takes the selection
-  uint32_t screenDamage_ = 0;   // on the root window, while composited
-  uint64_t screenTarget_ = 0;   // the blank the last frame sent while composited aimed at; 0: none awaited
-  uint32_t screenSentMs_ = 0;   // when it was sent, in the server's milliseconds
 };
 
 }  // namespace kloss
