@@ -11,6 +11,9 @@ constexpr int64_t kTimerSpread = 2000;
 // A clock whose latest blank is older than this, after a rest, is not aimed by: over a long
 // rest the period's small error adds up to whole refreshes.
 constexpr uint64_t kFresh = 1000000;
+// A compositor's own frame for a blank takes this long after ours reaches it: woken by the
+// window's damage, it paints and sends its frame before the blank.
+constexpr int64_t kCompositorLead = 1500;
 
 }  // namespace
 
@@ -21,17 +24,32 @@ bool FrameLoop::InStepWithBlanks(uint64_t now, const Scene& scene) const {
   return (!woken_ && !resting_) || clock_.LastTime() + kFresh >= now;
 }
 
-int64_t FrameLoop::Margin() const {
+int64_t FrameLoop::Margin(const Scene& scene) const {
+  if (scene.Composited) {
+    // Sent at once, the frame must reach the compositor before it makes its own frame for the
+    // blank. A compositor showing its frames through Present asks for the next blank; on a
+    // clock that counts it half a period early, that is the blank after when asked later.
+    const double period = clock_.Period();
+    const int64_t lead = kCompositorLead + (clock_.CountsEarly() ? static_cast<int64_t>(period / 2) : 0);
+    const int64_t margin = static_cast<int64_t>(margin_.Margin(period, clock_.Jitter())) + lead;
+    return std::min(margin, static_cast<int64_t>(period * 0.75));
+  }
   if (!clock_.CountsEarly()) return static_cast<int64_t>(margin_.Margin(clock_.Period(), clock_.Jitter()));
   // Frames sent at once land when the tick sends them: at the middle of the two milliseconds
   // in which a timer clock's blank falls, whoever asked for it.
   return static_cast<int64_t>(margin_.Usual()) + kTimerSpread / 2 - static_cast<int64_t>(clock_.LatestBy());
 }
 
-uint64_t FrameLoop::Grace() const {
+uint64_t FrameLoop::Grace(const Scene& scene) const {
   // A frame shown at once just after its blank still belongs to it; one queued would wait a
-  // whole period for the next.
-  return clock_.CountsEarly() ? static_cast<uint64_t>(clock_.Period() / 4) : 0;
+  // whole period for the next, and so would one a compositor gets after it made its own.
+  return clock_.CountsEarly() && !scene.Composited ? static_cast<uint64_t>(clock_.Period() / 4) : 0;
+}
+
+bool FrameLoop::AtOnce(const Scene& scene) const {
+  // Queued for its blank, a composited window's frame is copied into the window at that blank
+  // and shown by the compositor a refresh later: it goes at once, early enough (Margin).
+  return clock_.CountsEarly() || scene.Composited;
 }
 
 uint64_t FrameLoop::CountToAsk(uint64_t now, uint64_t& lookAgain) {
@@ -75,7 +93,7 @@ FrameLoop::Step FrameLoop::Next(uint64_t now, const Scene& scene) {
   if (InStepWithBlanks(now, scene)) {
     if (!scene.CountOpen) step.AskCountOf = CountToAsk(now, step.Until);
     // As late before the blank its frame aims at as the ticks of late have needed.
-    const FramePacer::Plan plan = pacer_.Next(clock_, now, Margin(), Grace());
+    const FramePacer::Plan plan = pacer_.Next(clock_, now, Margin(scene), Grace(scene));
     if (plan.Due <= now) {
       inTick_ = true;
       tickAtBlank_ = true;
@@ -108,15 +126,16 @@ FrameLoop::Step FrameLoop::Next(uint64_t now, const Scene& scene) {
 }
 
 FrameLoop::Aim FrameLoop::AimFrame(uint64_t now, const Scene& scene) {
-  if (!InStepWithBlanks(now, scene)) return Aim{0, clock_.CountsEarly()};
+  if (!InStepWithBlanks(now, scene)) return Aim{0, AtOnce(scene)};
   // A tick's frame aims at the tick's blank. One sent outside the ticks (a set-up's status
   // screen), or by a tick that ran too long for its blank, at the next blank it can still make;
   // never at a blank another frame aims at.
   const uint64_t target =
-      std::max({inTick_ ? tick_.Target : 0, pacer_.LastTarget() + 1, clock_.FirstAt(now > Grace() ? now - Grace() : 0)});
+      std::max({inTick_ ? tick_.Target : 0, pacer_.LastTarget() + 1,
+                clock_.FirstAt(now > Grace(scene) ? now - Grace(scene) : 0)});
   if (inTick_) tick_.Target = target;
   pacer_.Aimed(target);
-  return Aim{target, clock_.CountsEarly()};
+  return Aim{target, AtOnce(scene)};
 }
 
 void FrameLoop::Ticked(uint64_t now) {

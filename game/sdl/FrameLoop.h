@@ -75,8 +75,10 @@ class FrameLoop {
 
  private:
   // How long before its blank a tick starts; how long after it its frame may still be sent.
-  int64_t Margin() const;
-  uint64_t Grace() const;
+  int64_t Margin(const Scene& scene) const;
+  uint64_t Grace(const Scene& scene) const;
+  // Frames go at once rather than queued for their blank.
+  bool AtOnce(const Scene& scene) const;
   // Whether to ask the server's count of a coming blank now (0: not now), and when to look again.
   uint64_t CountToAsk(uint64_t now, uint64_t& lookAgain);
   static uint32_t Millis(uint64_t now) { return static_cast<uint32_t>(now / 1000); }

@@ -24,7 +24,7 @@ void Presenter::Fit(int width, int height) {
   frameW_ = width;
   frameH_ = height;
   viewport_ = FitPicture(frameW_, frameH_);
-  scaler_.Configure(viewport_);
+  scaler_.Configure(viewport_, x_ != nullptr ? x_->Opaque() : 0);
 }
 
 bool Presenter::MakeSurface() {
@@ -242,8 +242,10 @@ void Presenter::Exposed() {
   mustSend_ = true;
   if (x_ != nullptr) {
     // The pixmap holds the picture on screen (or the frame about to be): shown whole again as
-    // soon as the server is done with the last frame.
+    // soon as the server is done with the last frame. A window unredirected by its compositor
+    // is exposed, having no pixels of its own until then.
     exposed_ = true;
+    x_->LookAgain();
     return;
   }
   // Shows again what is on screen (never the back buffer, which may be half drawn).

@@ -62,6 +62,9 @@ class Presenter {
     margin_ = &margin;
   }
   XPresent* Blanks() const { return x_.get(); }
+  // The window is composited (see XPresent::Composited): frames go at once, in time for the
+  // compositor to show them at their blank.
+  bool Composited() const { return x_ != nullptr && x_->Composited(); }
   // Waits until the server no longer reads the pixmap for the last frame (through Present).
   void WaitForPixmap() {
     if (x_ != nullptr) x_->WaitIdle(*clock_, *margin_);

@@ -106,6 +106,7 @@ FrameLoop::Scene SdlMedia::Scene() const {
   scene.Blanks = blanks != nullptr;
   scene.CountOpen = blanks != nullptr && blanks->CountOpen();
   scene.Active = active_;
+  scene.Composited = presenter_.Composited();
   return scene;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
+#include <xcb/composite.h>
 #include <xcb/present.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -13,8 +14,12 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "sdl/EventWait.h"
 
@@ -26,6 +31,10 @@ namespace {
 constexpr uint64_t kStall = 50000;
 // A picture unchanged this long rests: the blanks are asked for less often.
 constexpr uint64_t kResting = 250000;
+// Whether the window is redirected is looked at again this often while a compositor runs (one
+// may unredirect a full-screen window, with no word to it), and a few times soon after a change.
+constexpr uint64_t kLookEvery = 2000000;
+constexpr uint64_t kLookSoon[] = {50000, 200000, 500000};
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -89,6 +98,9 @@ std::unique_ptr<XPresent> XPresent::Open(SDL_Window* window) {
   p->passFd_ = shm->major_version > 1 || (shm->major_version == 1 && shm->minor_version >= 2);
   if (!TrueColour(c, attributes->visual, p->depth_)) return nullptr;
 
+  p->root_ = geometry->root;
+  p->WatchCompositor();
+
   p->eventId_ = xcb_generate_id(c);
   xcb_present_select_input(c, p->eventId_, p->window_,
                            XCB_PRESENT_EVENT_MASK_CONFIGURE_NOTIFY | XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY |
@@ -97,6 +109,77 @@ std::unique_ptr<XPresent> XPresent::Open(SDL_Window* window) {
   p->region_ = xcb_generate_id(c);
   xcb_xfixes_create_region(c, p->region_, 0, nullptr);
   return p;
+}
+
+void XPresent::WatchCompositor() {
+  xcb_connection_t* c = connection_;
+  int screen = 0;
+  for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c)); s.rem && s.data->root != root_; xcb_screen_next(&s)) ++screen;
+  const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+  const auto atomAsked = xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str());
+  const xcb_query_extension_reply_t* composite = xcb_get_extension_data(c, &xcb_composite_id);
+  const bool haveComposite = composite != nullptr && composite->present;
+  // It answers only clients that told their version first.
+  xcb_composite_query_version_cookie_t compositeAsked{};
+  if (haveComposite) compositeAsked = xcb_composite_query_version(c, 0, 4);
+  const auto atom = Own(xcb_intern_atom_reply(c, atomAsked, nullptr));
+  if (haveComposite) {
+    const auto v = Own(xcb_composite_query_version_reply(c, compositeAsked, nullptr));
+    if (v && (v->major_version > 0 || v->minor_version >= 2)) compositeOpcode_ = composite->major_opcode;
+  }
+  // No Composite: nothing can be redirected, and the queued path is right whoever owns what.
+  if (!atom || compositeOpcode_ == 0) return;
+  selection_ = atom->atom;
+  fixesEvent_ = xcb_get_extension_data(c, &xcb_xfixes_id)->first_event;
+  xcb_xfixes_select_selection_input(c, root_, selection_,
+                                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+  const auto owner = Own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
+  OwnerChanged(owner ? owner->owner : 0, NowMicros());
+  if (owner_ != 0) LookForRedirection(NowMicros());
+}
+
+void XPresent::OwnerChanged(uint32_t owner, uint64_t now) {
+  owner_ = owner;
+  // A compositor takes the selection first and redirects the windows after: looked at soon, a
+  // few times. One that went has its windows unredirected by the server.
+  quickLooks_ = 0;
+  lookAt_ = owner_ != 0 ? now + kLookSoon[0] : 0;
+  if (owner_ == 0) LookForRedirection(now);
+}
+
+void XPresent::LookForRedirection(uint64_t now) {
+  xcb_connection_t* c = connection_;
+  bool redirected = false;
+  if (owner_ != 0) {
+    // Compositors redirect the root's children (our window's frame, where a window manager
+    // reparents it): each window from ours up to the root is asked. Naming the pixmap of one
+    // that is not redirected is refused.
+    std::vector<uint32_t> path;
+    for (uint32_t w = window_; w != 0 && w != root_ && path.size() < 8;) {
+      path.push_back(w);
+      const auto tree = Own(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+      w = tree ? tree->parent : 0;
+    }
+    std::vector<std::pair<uint32_t, xcb_void_cookie_t>> asked;
+    for (const uint32_t w : path) {
+      const uint32_t pixmap = xcb_generate_id(c);
+      asked.emplace_back(pixmap, xcb_composite_name_window_pixmap_checked(c, w, pixmap));
+    }
+    for (const auto& [pixmap, cookie] : asked) {
+      if (Own(xcb_request_check(c, cookie))) continue;
+      redirected = true;
+      xcb_free_pixmap(c, pixmap);
+    }
+  }
+  redirected_ = redirected;
+  if (owner_ == 0)
+    lookAt_ = 0;
+  else if (quickLooks_ + 1 < static_cast<int>(std::size(kLookSoon)))
+    lookAt_ = now + kLookSoon[++quickLooks_];
+  else
+    lookAt_ = now + kLookEvery;
 }
 
 XPresent::~XPresent() {
@@ -184,6 +267,8 @@ bool XPresent::MakePixmap() {
     pixmap_ = pixmap;
     width_ = geometry->width;
     height_ = geometry->height;
+    // New memory is zero: black, but see-through where the pixels have an alpha.
+    if (Opaque() != 0) std::fill_n(pixels_, size_t{geometry->width} * geometry->height, Opaque());
     return true;
   }
   return false;
@@ -197,9 +282,10 @@ void XPresent::Show(const std::vector<Rect>& areas, uint64_t msc, bool atOnce) {
                                     static_cast<uint16_t>(a.Width()), static_cast<uint16_t>(a.Height())});
   xcb_xfixes_set_region(connection_, region_, static_cast<uint32_t>(rects.size()), rects.data());
   // Copied, never flipped: the one pixmap is ours again as soon as the server has copied it.
+  // At once is target 0: copied as soon as the server has it.
   const uint32_t options = XCB_PRESENT_OPTION_COPY | (msc == 0 || atOnce ? XCB_PRESENT_OPTION_ASYNC : 0);
   xcb_present_pixmap(connection_, window_, pixmap_, ++serial_, XCB_NONE, region_, 0, 0, XCB_NONE, XCB_NONE,
-                     XCB_NONE, options, msc, 0, 0, 0, nullptr);
+                     XCB_NONE, options, atOnce ? 0 : msc, 0, 0, 0, nullptr);
   xcb_flush(connection_);
   frameTarget_ = msc;
   frameSent_ = NowMicros();
@@ -252,10 +338,17 @@ bool XPresent::Stalled(const BlankClock& clock, uint64_t now) const {
 
 void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
   // Nothing else comes on this connection: one read takes what has come, the queue gives the rest.
+  polled_ = now;
   for (xcb_generic_event_t* event = xcb_poll_for_event(connection_); event != nullptr;
        event = xcb_poll_for_queued_event(connection_)) {
     const auto* any = reinterpret_cast<const xcb_present_generic_event_t*>(event);
     if (event->response_type == 0) failed_ = true;  // the server refused a request
+    const uint8_t type = event->response_type & 0x7F;
+    if (selection_ != 0 && type == fixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+      const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+      if (notify->selection == selection_)
+        OwnerChanged(notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER ? notify->owner : 0, now);
+    }
     const bool ours = (event->response_type & 0x7F) == XCB_GE_GENERIC && any->extension == opcode_;
     switch (ours ? any->evtype : -1) {
       case XCB_PRESENT_EVENT_COMPLETE_NOTIFY: {
@@ -289,6 +382,7 @@ void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
     }
     std::free(event);
   }
+  if (lookAt_ != 0 && now >= lookAt_ && !failed_) LookForRedirection(now);
   if (xcb_connection_has_error(connection_)) failed_ = true;
 }
 

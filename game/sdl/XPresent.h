@@ -31,12 +31,23 @@ class XPresent {
   int Width() const { return width_; }
   int Height() const { return height_; }
   uint32_t* Pixels() const { return pixels_; }
+  // The alpha every pixel must carry: a window of depth 32 (an ARGB visual, where the screen
+  // has no 24-bit one) is see-through under a compositor where it is 0.
+  uint32_t Opaque() const { return depth_ == 32 ? 0xFF000000u : 0; }
   // The window's size differs from the pixmap's (the server reported a new one).
   bool SizeChanged() const { return sizeChanged_; }
 
   // Shows `areas` of the pixmap in the window at blank `msc`, or at once when it is 0 or
   // `atOnce` (then `msc` only tells which blank the frame belongs to).
   void Show(const std::vector<Rect>& areas, uint64_t msc, bool atOnce = false);
+
+  // The window is composited: a compositor owns the screen's selection _NET_WM_CM_S<n> and the
+  // window (or the frame around it) is redirected. A frame copied into it at its blank reaches
+  // the screen only when the compositor next shows one, a refresh later; sent at once in time,
+  // at that blank. Followed as compositors start, stop or crash and redirect or unredirect.
+  bool Composited() const { return owner_ != 0 && redirected_; }
+  // The window may have been unredirected (it was exposed): looked at again soon.
+  void LookAgain() { lookAt_ = 1; }
   // A frame sent is still being read from the pixmap. One that has not come back long after
   // its blank (a clock that stalled) no longer counts: the picture must not freeze for it.
   bool Busy(uint64_t now) const;
@@ -46,7 +57,10 @@ class XPresent {
   // one was asked of late).
   void Ask(const BlankClock& clock, uint64_t now);
   // Something may have come: an answer due, a frame out. Reading otherwise costs a system call.
-  bool Expecting(uint64_t now) const { return frameOut_ || countOpen_ || (askOpen_ && now >= askDue_); }
+  bool Expecting(uint64_t now) const {
+    return frameOut_ || countOpen_ || (askOpen_ && now >= askDue_) || (lookAt_ != 0 && now >= lookAt_) ||
+           now - polled_ > kLookAround;
+  }
   // Asks for the server's count of blank `coming`, unless that question is open (see
   // BlankClock::Counted).
   void AskCount(uint64_t coming);
@@ -54,7 +68,8 @@ class XPresent {
   // The blank asked for has not come 50 ms after it was due: the display's clock stalls.
   bool Stalled(const BlankClock& clock, uint64_t now) const;
   // Reads what the server has sent, never waiting: blanks go to `clock`, frames shown after
-  // the blank they aimed at to `margin`.
+  // the blank they aimed at to `margin`. Looks again whether the window is composited when
+  // that is due.
   void Poll(BlankClock& clock, TickMargin& margin, uint64_t now);
   // The server refused a request or the connection broke: frames must go another way.
   bool Failed() const { return failed_; }
@@ -62,8 +77,17 @@ class XPresent {
   int SentFrames() const { return sentFrames_; }
 
  private:
+  // How often the connection is read while frames go out, for news of the compositor.
+  static constexpr uint64_t kLookAround = 250000;
+
   XPresent() = default;
   void FreePixmap();
+  // Finds the screen's compositing selection and its owner, and asks to hear of new owners.
+  void WatchCompositor();
+  // Asks whether the window or one of its ancestors below the root is redirected.
+  void LookForRedirection(uint64_t now);
+  // A new owner of the compositing selection (0: none).
+  void OwnerChanged(uint32_t owner, uint64_t now);
   // Shared memory of `bytes`, mapped here and sent to be attached as `segment`; `attach` is
   // the request's sequence number, for its answer. False when the memory could not be had.
   bool ShareMemfd(size_t bytes, uint32_t segment, unsigned& attach);
@@ -98,6 +122,17 @@ class XPresent {
   bool countOpen_ = false;
   bool failed_ = false;
   int sentFrames_ = 0;
+  uint64_t polled_ = 0;
+
+  // The compositor.
+  uint32_t root_ = 0;
+  uint32_t selection_ = 0;      // the atom _NET_WM_CM_S<screen>
+  uint32_t owner_ = 0;          // its owner; 0: no compositor
+  uint8_t fixesEvent_ = 0;      // XFixes' first event number
+  uint8_t compositeOpcode_ = 0; // 0: the server has no Composite, so nothing is redirected
+  bool redirected_ = false;
+  uint64_t lookAt_ = 0;         // when to look for redirection again (0: never, 1: at once)
+  int quickLooks_ = 0;          // looks soon after a change, as a compositor redirects after it takes the selection
 };
 
 }  // namespace kloss

@@ -117,6 +117,41 @@ start_x() {
   fail "no X server with a window manager after 3 attempts"
 }
 
+# ---- compositors ----
+
+# compositor_owner: prints the window that owns the screen's compositing selection
+# (_NET_WM_CM_S0); false while no compositor owns it. Built on first use.
+compositor_owner() {
+  if [ ! -x "$E2E_TMP/compositor_owner" ]; then
+    cc -O2 "$KLOSS_SOURCE_DIR/tests/e2e/compositor_owner.c" -o "$E2E_TMP/compositor_owner" -lX11 ||
+      fail "cannot build the compositor probe"
+  fi
+  "$E2E_TMP/compositor_owner"
+}
+
+# start_picom [options...]: picom composites the screen (beside the window manager) with these
+# options (by default the xrender backend in step with the blanks); sets PICOM_PID once it
+# owns the compositing selection. Skips the script (77) where picom is not installed.
+start_picom() {
+  command -v picom >/dev/null || { echo "SKIP: no picom"; exit 77; }
+  [ $# -gt 0 ] || set -- --experimental-backends --backend xrender --vsync
+  picom --config /dev/null "$@" >>"$E2E_TMP/picom.log" 2>&1 &
+  PICOM_PID=$!
+  started_pids+=($PICOM_PID)
+  wait_until "picom owning the compositing selection" 20 compositor_owner
+}
+
+# start_xfwm4 [options...]: xfwm4 replaces the window manager, its compositor on (its default
+# vblank mode); waits until it manages the screen and composites it. Skips (77) without xfwm4.
+start_xfwm4() {
+  command -v xfwm4 >/dev/null || { echo "SKIP: no xfwm4"; exit 77; }
+  xfwm4 --replace --compositor=on "$@" >>"$E2E_TMP/xfwm4.log" 2>&1 &
+  XFWM4_PID=$!
+  started_pids+=($XFWM4_PID)
+  wait_until "xfwm4 owning the compositing selection" 20 compositor_owner
+  wait_until "xfwm4 managing the screen" 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+
 # windows_titled <title>: the ids (decimal, as xdotool prints them) of the viewable windows with
 # exactly this title, oldest first. Read from the window tree: xdotool's search misses windows
 # without a class, as SDL's message boxes are.

@@ -39,13 +39,18 @@ struct Rig {
     if (step.AskBlank && asked == 0) asked = BlankAfter(now);
     if (step.AskCountOf != 0) {
       countsAsked.push_back(now);
-      loop.Clock().Counted(step.AskCountOf, step.AskCountOf, BlankTime(step.AskCountOf) + 100);
+      // A clock that counts early answers at once with the blank's rounded time.
+      if (early)
+        loop.Clock().Counted(step.AskCountOf, step.AskCountOf, BlankTime(step.AskCountOf) - static_cast<uint64_t>(period / 2));
+      else
+        loop.Clock().Counted(step.AskCountOf, step.AskCountOf, BlankTime(step.AskCountOf) + 100);
     }
     if (step.Tick) {
       ticks.push_back(now);
       now += tickTime / 2;
       const FrameLoop::Aim aim = loop.AimFrame(now, scene);
       aims.push_back(aim.Target);
+      atOnce.push_back(aim.AtOnce);
       if (present) loop.Presented();
       now += tickTime - tickTime / 2;
       loop.Ticked(now);
@@ -77,6 +82,8 @@ struct Rig {
   int rests = 0;
   std::vector<uint64_t> ticks;
   std::vector<uint64_t> aims;
+  std::vector<bool> atOnce;
+  bool early = false;
   std::vector<uint64_t> countsAsked;
 };
 
@@ -120,6 +127,64 @@ TEST(FrameLoop, WhichTickRunsAndWhen) {
       ASSERT_GT(rig.ticks[i] + 1e6 / c.hz * 0.6 + 1, blank) << c.what << ": too early, the bat would lag";
     }
     EXPECT_EQ(rig.rests, 0) << c.what << ": a game that is not settled never rests";
+  }
+}
+
+TEST(FrameLoop, CompositedOrNot) {
+  // Where a frame goes and how early its tick starts, for each kind of display clock, with the
+  // window composited or not. A composited window's frame queued for its blank is copied in at
+  // that blank and shown a refresh later: it goes at once, and early enough for the compositor
+  // to show it at its blank; a compositor whose own frame asks for the next blank on a clock
+  // that counts it half a period early needs it that much earlier still.
+  struct Case {
+    const char* what;
+    bool countsEarly;  // the display's count turns half a period early (a virtual screen)
+    bool composited;
+    bool atOnce;
+    double leadLeast, leadMost;  // the tick's start before its blank, in periods
+  };
+  const std::vector<Case> cases = {
+      {"bare display: queued for the blank", false, false, false, 0.0, 0.2},
+      {"bare virtual screen: at once, just before the blank", true, false, true, 0.0, 0.2},
+      {"composited display: at once, before the compositor's frame", false, true, true, 0.1, 0.3},
+      {"composited virtual screen: at once, in the first half", true, true, true, 0.5, 0.75},
+  };
+  constexpr double kPeriod = 16667;
+  for (const Case& c : cases) {
+    Rig rig(kPeriod, c.composited);
+    // The server's answers: a count that turns early comes before the blank it names.
+    rig.early = c.countsEarly;
+    rig.RunUntil(kStart + 2000000);
+    ASSERT_EQ(rig.loop.Clock().CountsEarly(), c.countsEarly) << c.what;
+    const size_t from = rig.ticks.size();
+    rig.RunUntil(kStart + 4000000);
+    ASSERT_GT(rig.ticks.size(), from + 100) << c.what;
+    for (size_t i = from; i < rig.ticks.size(); ++i) {
+      ASSERT_EQ(rig.atOnce[i], c.atOnce) << c.what << ", tick " << i;
+      ASSERT_EQ(rig.aims[i], rig.aims[i - 1] + 1) << c.what << ": a frame a refresh, tick " << i;
+      const double lead = (static_cast<double>(rig.BlankTime(rig.aims[i])) - static_cast<double>(rig.ticks[i])) / kPeriod;
+      ASSERT_GE(lead, c.leadLeast) << c.what << ", tick " << i;
+      ASSERT_LE(lead, c.leadMost) << c.what << ", tick " << i;
+    }
+  }
+}
+
+TEST(FrameLoop, ACompositorThatComesOrGoesChangesTheNextFrame) {
+  // Compositors start, stop and crash while the game runs: each frame goes the way the window
+  // is at the time, a frame a refresh throughout, never two for one blank.
+  Rig rig(16667);
+  rig.RunUntil(kStart + 1000000);
+  for (int round = 0; round < 6; ++round) {
+    rig.scene.Composited = round % 2 == 0;
+    const size_t from = rig.ticks.size();
+    rig.RunUntil(rig.now + 500000);
+    ASSERT_GT(rig.ticks.size(), from + 25) << "round " << round;
+    for (size_t i = from + 1; i < rig.ticks.size(); ++i) {
+      ASSERT_EQ(rig.atOnce[i], rig.scene.Composited) << "round " << round;
+      ASSERT_GT(rig.aims[i], rig.aims[i - 1]) << "round " << round << ": two frames for one blank";
+    }
+    // Changed between two ticks, at most the first frame after it skips a refresh.
+    for (size_t i = from + 2; i < rig.ticks.size(); ++i) ASSERT_EQ(rig.aims[i], rig.aims[i - 1] + 1) << "round " << round;
   }
 }
 
