@@ -7,6 +7,7 @@ BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-liberation
   libxcb-present-dev libxcb-shm0-dev libxcb-xfixes0-dev
+  libwayland-dev  # the game's own buffers for windows on SDL's Wayland driver
   qt6-base-dev qt6-svg-dev libjpeg-dev libwmf-dev libemf2svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   patchelf xz-utils
@@ -20,6 +21,7 @@ TEST_PACKAGES=(
   zenity dbus-x11  # what a desktop has: SDL's other box program, D-Bus's autolaunch; the tests must pass beside them
   pulseaudio pulseaudio-utils  # a real sound server for the game's sound at rest and awake
   xserver-xephyr x11-xserver-utils  # a nested X server whose screen changes size (xrandr)
+  weston  # a real Wayland compositor (its x11 backend, nested in Xvfb) for SDL's Wayland driver
 )
 
 want=("${BUILD_PACKAGES[@]}")
