@@ -17,8 +17,6 @@ namespace {
 // Two buffers serve when the compositor gives each back at its next repaint; a third where it
 // holds one longer. A frame never waits on more.
 constexpr size_t kMostBuffers = 3;
-// A buffer that missed more areas than this takes the whole picture instead.
-constexpr size_t kMostStale = 32;
 
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
   auto** shm = static_cast<wl_shm**>(data);
@@ -55,9 +53,8 @@ struct WaylandOutput::Buffer {
   wl_buffer* Handle = nullptr;
   uint32_t* Pixels = nullptr;
   size_t Bytes = 0;
+  size_t Number = 0;         // in the stale areas
   bool Held = false;         // the compositor has not given it back
-  bool Whole = true;         // it lacks the whole picture
-  std::vector<Rect> Stale;   // ... or these areas of it
   ~Buffer() {
     if (Handle != nullptr) wl_buffer_destroy(Handle);
     if (Pixels != nullptr) munmap(Pixels, Bytes);
@@ -93,6 +90,7 @@ WaylandOutput::~WaylandOutput() {
 void WaylandOutput::DropBuffers() {
   // A buffer the compositor still holds may go: what it shows of it stays until the next commit.
   buffers_.clear();
+  stale_.Clear();
   waiting_ = false;
 }
 
@@ -104,6 +102,7 @@ bool WaylandOutput::Resize(int width, int height) {
   damage_.clear();
   std::unique_ptr<Buffer> first = MakeBuffer();
   if (first == nullptr) return false;
+  first->Number = stale_.AddBuffer();
   buffers_.push_back(std::move(first));
   return true;
 }
@@ -146,16 +145,13 @@ WaylandOutput::Buffer* WaylandOutput::FreeBuffer() {
   if (buffers_.size() >= kMostBuffers) return nullptr;
   std::unique_ptr<Buffer> more = MakeBuffer();
   if (more == nullptr) return nullptr;
+  more->Number = stale_.AddBuffer();
   buffers_.push_back(std::move(more));
   return buffers_.back().get();
 }
 
 void WaylandOutput::Show(const std::vector<Rect>& areas) {
-  for (const auto& b : buffers_) {
-    if (b->Whole) continue;
-    b->Stale.insert(b->Stale.end(), areas.begin(), areas.end());
-    if (b->Stale.size() > kMostStale) b->Whole = true;
-  }
+  stale_.Changed(areas);
   damage_.insert(damage_.end(), areas.begin(), areas.end());
   waiting_ = true;
   Service();
@@ -171,12 +167,7 @@ void WaylandOutput::Service() {
     for (int32_t y = a.Top; y < a.Bottom; ++y)
       std::memcpy(b->Pixels + y * w + a.Left, picture_.data() + y * w + a.Left, static_cast<size_t>(a.Width()) * 4);
   };
-  if (b->Whole)
-    copy(Rect{0, 0, width_, height_});
-  else
-    for (const Rect& r : b->Stale) copy(r);
-  b->Whole = false;
-  b->Stale.clear();
+  for (const Rect& r : stale_.Take(b->Number, Rect{0, 0, width_, height_})) copy(r);
 
   wl_surface_attach(surface_, b->Handle, 0, 0);
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {

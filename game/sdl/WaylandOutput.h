@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/Geometry.h"
+#include "sdl/StaleAreas.h"
 
 struct SDL_Window;
 struct wl_buffer;
@@ -67,6 +68,7 @@ class WaylandOutput {
   wl_surface* surface_ = nullptr;
   wl_shm* shm_ = nullptr;
   std::vector<std::unique_ptr<Buffer>> buffers_;
+  StaleAreas stale_;  // what each buffer lacks of the picture
   std::vector<uint32_t> picture_;
   int width_ = 0;
   int height_ = 0;

@@ -16,8 +16,10 @@ fi
 
 now_ns() { date +%s%N; }
 weston_window() { xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor - screen0"/ && !n++ { print $1 }' | grep .; }
-# The screen as Weston's output window shows it (it covers the screen).
-menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
+# The screen as Weston's output window shows it (it covers the screen). Weston's own desktop is
+# bright all over: the menu has its logo and black beside it.
+MARGIN=250x300+20+300  # left of the logo, game (12,187)..(168,375)
+menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")" && below 0.02 "$(mean menu "$MARGIN")"; }
 serving_shown() { shot serve && above 0.05 "$(mean serve "$BRICKS")" && above 0.05 "$(mean serve "$STRIP")"; }
 # bat_near <screen x>: the bat's row (game y 415..429) is brighter around x than on the far side.
 bat_at() {
@@ -54,6 +56,7 @@ start_wayland_game() {
 start_x
 start_weston 0
 start_wayland_game
+cp "$E2E_TMP/menu.png" "$E2E_TMP/first_menu.png"
 xdotool windowfocus "$(weston_window)"
 xdotool key 2
 wait_until "random level's serve screen" 20 serving_shown
@@ -63,6 +66,12 @@ point 200 500
 wait_until "bat under the pointer at the left" 5 bat_at 200
 xdotool key Escape  # out of the game, back to the menu
 wait_until "menu after Esc" 10 menu_shown
+# The first menu again: a buffer that missed some frame's areas would show old bricks or the
+# bat. (A tenth's leeway: Weston's fade-in may not have quite ended at the first.)
+same_menu() {
+  shot menu && [ "$(compare -fuzz 10% -metric AE "$E2E_TMP/menu.png" "$E2E_TMP/first_menu.png" null: 2>&1)" = 0 ]
+}
+wait_until "the same menu picture after a level" 5 same_menu
 xdotool key Escape
 wait_exit "$GAME_PID" 10
 [ "$exit_status" -eq 0 ] || fail "Esc: exit status $exit_status ($(cat "$E2E_TMP/game.log"))"
@@ -86,7 +95,7 @@ start_wayland_game SDL_VIDEO_ALLOW_SCREENSAVER=1
 # Weston lays its idle curtain over the screen and then stops repainting; the menu's black
 # margin left of the logo shows the curtain.
 wait_until "Weston's idle curtain" 15 sh -c "import -window root '$E2E_TMP/idle.png' 2>/dev/null &&
-  [ \"\$(convert '$E2E_TMP/idle.png' -crop 250x300+20+300 -colorspace Gray -format '%[fx:mean > 0.05]' info:)\" = 1 ]"
+  [ \"\$(convert '$E2E_TMP/idle.png' -crop $MARGIN -colorspace Gray -format '%[fx:mean > 0.05]' info:)\" = 1 ]"
 sleep 1  # the curtain's fade has ended: no repaint, no frame callback from now on
 ticks_before=$(awk '{ print $14 + $15 }' "/proc/$GAME_PID/stat")
 sleep 2
