@@ -46,8 +46,9 @@ class BlankClock {
   uint64_t TimeOf(uint64_t msc) const;
   // The first blank at or after `time`.
   uint64_t FirstAt(uint64_t time) const;
-  // The latest blank reported.
+  // The latest blank reported, and its time.
   uint64_t LastMsc() const { return last_.Msc; }
+  uint64_t LastTime() const { return last_.Ust; }
   // How far the recent blanks came from where the clock put them (µs, the largest of late).
   uint64_t Jitter() const;
   // How much later than TimeOf the latest of the kept blanks came: a timer clock fires each

@@ -18,13 +18,6 @@
 #include "sdl/Typing.h"
 
 namespace kloss {
-namespace {
-
-// The X server's timer clock fires each blank within this long before its exact time (its
-// timers count whole milliseconds, and round twice).
-constexpr int64_t kTimerSpread = 2000;
-
-}  // namespace
 
 SdlMedia::SdlMedia() : canvas_(back_, [this](const std::string& m) { ShowErrorBox(m, window_); }) {}
 
@@ -54,7 +47,7 @@ bool SdlMedia::SetUpDisplay() {
   // context: nothing slow to set up, and a frame in play sends only the small areas that changed.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // On X11 the frames go through Present where the server offers it, each at a vertical blank.
-  presenter_.UsePresent(clock_, margin_);
+  presenter_.UsePresent(loop_.Clock(), loop_.Margins());
   if (!screen_.Unusable().empty() || !presenter_.MakeSurface()) {
     // The window stays without a picture; keys still reach the game, so Esc still ends it.
     busy_ = false;
@@ -101,50 +94,19 @@ void SdlMedia::PresentFrame() {
   const uint64_t asked = NowMicros();
   presenter_.WaitForPixmap();
   const uint64_t now = NowMicros();
-  waited_ += now - asked;
-  presenter_.Present(AimFrame(now), now, clock_.CountsEarly());
+  loop_.Waited(now - asked);
+  const FrameLoop::Aim aim = loop_.AimFrame(now, Scene());
+  presenter_.Present(aim.Target, now, aim.AtOnce);
+  loop_.Presented();
 }
 
-uint64_t SdlMedia::AskCount(uint64_t now) {
-  // Twice a second until the answers agree, then every two seconds; between two blanks, well
-  // clear of both: a clock that turns early answers before the blank. Returns how long until
-  // the next chance.
-  XPresent* blanks = presenter_.Blanks();
-  if (blanks->CountOpen() || now - counted_ < (clock_.CountKnown() ? 2000000 : 500000)) return UINT64_MAX;
-  const uint64_t coming = clock_.FirstAt(now);
-  const double period = clock_.Period();
-  const uint64_t from = clock_.TimeOf(coming) - static_cast<uint64_t>(period * 0.4);
-  const uint64_t to = clock_.TimeOf(coming) - static_cast<uint64_t>(period * 0.15);
-  if (now < from) return from - now;
-  if (now > to) return clock_.TimeOf(coming + 1) - static_cast<uint64_t>(period * 0.4) - now;
-  blanks->AskCount(coming);
-  counted_ = now;
-  return UINT64_MAX;
-}
-
-int64_t SdlMedia::Margin() const {
-  if (!clock_.CountsEarly()) return static_cast<int64_t>(margin_.Margin(clock_.Period(), clock_.Jitter()));
-  // Frames sent at once land when the tick sends them: at the middle of the two milliseconds
-  // in which a timer clock's blank falls, whoever asked for it.
-  return static_cast<int64_t>(margin_.Usual()) + kTimerSpread / 2 - static_cast<int64_t>(clock_.LatestBy());
-}
-
-uint64_t SdlMedia::Grace() const {
-  // A frame shown at once just after its blank still belongs to it; one queued would wait a
-  // whole period for the next.
-  return clock_.CountsEarly() ? static_cast<uint64_t>(clock_.Period() / 4) : 0;
-}
-
-uint64_t SdlMedia::AimFrame(uint64_t now) {
-  if (!InStepWithBlanks()) return 0;
-  // A tick's frame aims at the tick's blank. One sent outside the ticks (a set-up's status
-  // screen), or by a tick that ran too long for its blank, at the next blank it can still make;
-  // never at a blank another frame aims at.
-  const uint64_t target =
-      std::max({inTick_ ? tick_.Target : 0, pacer_.LastTarget() + 1, clock_.FirstAt(now > Grace() ? now - Grace() : 0)});
-  if (inTick_) tick_.Target = target;
-  pacer_.Aimed(target);
-  return target;
+FrameLoop::Scene SdlMedia::Scene() const {
+  FrameLoop::Scene scene;
+  const XPresent* blanks = presenter_.Blanks();
+  scene.Blanks = blanks != nullptr;
+  scene.CountOpen = blanks != nullptr && blanks->CountOpen();
+  scene.Active = active_;
+  return scene;
 }
 
 void SdlMedia::FinalizeDisplay() {
@@ -219,7 +181,7 @@ void SdlMedia::FreeSprite(Sprite* sprite) {
   std::erase_if(sprites_, [sprite](const std::unique_ptr<Sprite>& s) { return s.get() == sprite; });
 }
 
-void SdlMedia::EnableFrameTimer() { timer_.Enable(SDL_GetTicks()); }
+void SdlMedia::EnableFrameTimer() { loop_.Enable(NowMicros()); }
 
 uint32_t SdlMedia::GetTickCount() { return SDL_GetTicks(); }
 
@@ -342,9 +304,8 @@ void SdlMedia::WaitForEvents(uint64_t maxWait) {
 }
 
 void SdlMedia::Tick(int lag) {
-  inTick_ = true;
   Guarded([&] { form_->DXTimerTimer(lag); }, window_);
-  inTick_ = false;
+  loop_.Ticked(NowMicros());
 }
 
 void SdlMedia::RunOnce(uint32_t maxWait) {
@@ -355,33 +316,17 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   if (closed_) return;
   const uint64_t now = NowMicros();
   presenter_.Service(now);
-  uint64_t wait = maxWait == UINT32_MAX ? UINT64_MAX : uint64_t{maxWait} * 1000;
-  if (timer_.Enabled() && active_) {
-    // The next blank is asked for at every tick; the answer is read at the one after.
-    if (XPresent* blanks = presenter_.Blanks()) blanks->Ask(clock_, now);
-    if (InStepWithBlanks()) wait = std::min(wait, AskCount(now));
-    if (InStepWithBlanks()) {
-      // As late before the blank its frame aims at as the ticks of late have needed.
-      const FramePacer::Plan plan = pacer_.Next(clock_, now, Margin(), Grace());
-      if (plan.Due <= now) {
-        tick_ = plan;
-        waited_ = 0;
-        Tick(timer_.Force(SDL_GetTicks()));
-        // The tick's own time: a wait for the last frame's blank says nothing of the margin.
-        margin_.Took(plan.Due, NowMicros() - waited_);
-        pacer_.Ticked(clock_, tick_);
-        return;
-      }
-      wait = std::min(wait, plan.Due - now);
-    } else {
-      if (const int lag = timer_.Poll(SDL_GetTicks())) {
-        Tick(lag);
-        pacer_.TickedAtOnce(now);
-        return;
-      }
-      wait = std::min<uint64_t>(wait, uint64_t{timer_.Wait(SDL_GetTicks())} * 1000);
-    }
+  const FrameLoop::Step step = loop_.Next(now, Scene());
+  if (XPresent* blanks = presenter_.Blanks()) {
+    if (step.AskBlank) blanks->Ask(loop_.Clock(), now);
+    if (step.AskCountOf != 0) blanks->AskCount(step.AskCountOf);
   }
+  if (step.Tick) {
+    Tick(step.Lag);
+    return;
+  }
+  uint64_t wait = maxWait == UINT32_MAX ? UINT64_MAX : uint64_t{maxWait} * 1000;
+  if (step.Until != FrameLoop::kForever) wait = std::min(wait, step.Until > now ? step.Until - now : 0);
   // Sleep until the next event or the next tick: the loop must not spin a core. A sound device
   // that has been quiet for a while is put to rest first, so that nothing wakes in vain.
   const uint32_t ms = SDL_GetTicks();

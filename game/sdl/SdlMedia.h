@@ -10,8 +10,7 @@
 #include "media/BackBuffer.h"
 #include "media/Media.h"
 #include "sdl/DrawList.h"
-#include "sdl/FramePacing.h"
-#include "sdl/FrameTimer.h"
+#include "sdl/FrameLoop.h"
 #include "sdl/FullScreen.h"
 #include "sdl/Presenter.h"
 #include "sdl/SdlSound.h"
@@ -86,9 +85,8 @@ class SdlMedia : public Media {
   const BackBuffer& Back() const { return back_; }
   // The window, its pixels and the frames sent; tests lose the pixels through it.
   Presenter& Picture() { return presenter_; }
-  uint32_t LastTickTime() const { return timer_.LastTick(); }
-  // Ticks are in step with the display's blanks (Present, and a steady clock).
-  bool InStepWithBlanks() const { return presenter_.Blanks() != nullptr && clock_.Steady(); }
+  // When the last tick started, in ms of the monotonic clock.
+  uint32_t LastTickTime() const { return loop_.LastTick(); }
   // Handles one window event as the message loop would (never a tick).
   void Dispatch(const SDL_Event& event);
   // Runs one pass of the message loop: the waiting events, then a due tick or a wait of at most
@@ -107,13 +105,8 @@ class SdlMedia : public Media {
   void WaitForEvents(uint64_t maxWait);
   // Runs one tick of the frame timer with its lag count.
   void Tick(int lag);
-  // The blank a frame sent now aims at (0: shown at once, where no blank is to be had).
-  uint64_t AimFrame(uint64_t now);
-  // How long before its blank a tick starts; how long after it its frame may still be sent.
-  int64_t Margin() const;
-  uint64_t Grace() const;
-  // Asks the server's count of a coming blank now and then; µs until it should be asked.
-  uint64_t AskCount(uint64_t now);
+  // What the loop's timing needs to know of the display and the game now.
+  FrameLoop::Scene Scene() const;
   // Hands the waiting events to the window, after asking the system for new ones when `pump`.
   void HandleEvents(bool pump);
 
@@ -122,14 +115,7 @@ class SdlMedia : public Media {
   TextCanvas canvas_;
   DrawList draw_{back_, canvas_};
   SdlSound sound_;
-  FrameTimer timer_;      // the 15 ms rhythm where no blank is to be had
-  BlankClock clock_;      // the display's blanks, where Present tells them
-  TickMargin margin_;
-  FramePacer pacer_;
-  bool inTick_ = false;
-  FramePacer::Plan tick_;  // the running tick's blank
-  uint64_t waited_ = 0;    // µs the running tick waited for the server to take the last frame
-  uint64_t counted_ = 0;   // when the server's count was last asked for
+  FrameLoop loop_;  // when to tick, which blank to aim at, how long to sleep
   std::vector<std::unique_ptr<Sprite>> sprites_;
 
   SDL_Window* window_ = nullptr;

@@ -1,0 +1,138 @@
+#include "sdl/FrameLoop.h"
+
+#include <algorithm>
+
+namespace kloss {
+namespace {
+
+// The X server's timer clock fires each blank within this long before its exact time (its
+// timers count whole milliseconds, and round twice).
+constexpr int64_t kTimerSpread = 2000;
+// A clock whose latest blank is older than this, after a rest, is not aimed by: over a long
+// rest the period's small error adds up to whole refreshes.
+constexpr uint64_t kFresh = 1000000;
+
+}  // namespace
+
+void FrameLoop::Enable(uint64_t now) { timer_.Enable(Millis(now)); }
+
+bool FrameLoop::InStepWithBlanks(uint64_t now, const Scene& scene) const {
+  if (!scene.Blanks || !clock_.Steady()) return false;
+  return (!woken_ && !resting_) || clock_.LastTime() + kFresh >= now;
+}
+
+int64_t FrameLoop::Margin() const {
+  if (!clock_.CountsEarly()) return static_cast<int64_t>(margin_.Margin(clock_.Period(), clock_.Jitter()));
+  // Frames sent at once land when the tick sends them: at the middle of the two milliseconds
+  // in which a timer clock's blank falls, whoever asked for it.
+  return static_cast<int64_t>(margin_.Usual()) + kTimerSpread / 2 - static_cast<int64_t>(clock_.LatestBy());
+}
+
+uint64_t FrameLoop::Grace() const {
+  // A frame shown at once just after its blank still belongs to it; one queued would wait a
+  // whole period for the next.
+  return clock_.CountsEarly() ? static_cast<uint64_t>(clock_.Period() / 4) : 0;
+}
+
+uint64_t FrameLoop::CountToAsk(uint64_t now, uint64_t& lookAgain) {
+  // Twice a second until the answers agree, then every two seconds; between two blanks, well
+  // clear of both: a clock that turns early answers before the blank.
+  lookAgain = kForever;
+  if (now - counted_ < (clock_.CountKnown() ? 2000000 : 500000)) return 0;
+  const uint64_t coming = clock_.FirstAt(now);
+  const double period = clock_.Period();
+  const uint64_t from = clock_.TimeOf(coming) - static_cast<uint64_t>(period * 0.4);
+  const uint64_t to = clock_.TimeOf(coming) - static_cast<uint64_t>(period * 0.15);
+  if (now < from) {
+    lookAgain = from;
+    return 0;
+  }
+  if (now > to) {
+    lookAgain = clock_.TimeOf(coming + 1) - static_cast<uint64_t>(period * 0.4);
+    return 0;
+  }
+  counted_ = now;
+  return coming;
+}
+
+FrameLoop::Step FrameLoop::Next(uint64_t now, const Scene& scene) {
+  Step step;
+  if (!timer_.Enabled() || !scene.Active) return step;
+  // Nothing a tick could change, and the picture on screen is the game's: the ticks would only
+  // repeat it, so the loop sleeps until an event, and asks nothing of the display meanwhile.
+  if (scene.Settled && shown_) {
+    resting_ = true;
+    return step;
+  }
+  if (resting_) {
+    resting_ = false;
+    woken_ = true;
+  }
+  if (woken_ && clock_.LastTime() + kFresh >= now) woken_ = false;
+  // The next blank is asked for at every tick; the answer is read at the one after.
+  step.AskBlank = scene.Blanks;
+  const uint32_t ms = Millis(now);
+  if (InStepWithBlanks(now, scene)) {
+    if (!scene.CountOpen) step.AskCountOf = CountToAsk(now, step.Until);
+    // As late before the blank its frame aims at as the ticks of late have needed.
+    const FramePacer::Plan plan = pacer_.Next(clock_, now, Margin(), Grace());
+    if (plan.Due <= now) {
+      inTick_ = true;
+      tickAtBlank_ = true;
+      tick_ = plan;
+      tickStart_ = now;
+      waited_ = 0;
+      presented_ = false;
+      happenedInTick_ = false;
+      step.Tick = true;
+      step.Lag = timer_.Force(ms);
+      return step;
+    }
+    step.Until = std::min(step.Until, plan.Due);
+    return step;
+  }
+  if (const int lag = timer_.Poll(ms)) {
+    inTick_ = true;
+    tickAtBlank_ = false;
+    tick_ = FramePacer::Plan{};
+    tickStart_ = now;
+    waited_ = 0;
+    presented_ = false;
+    happenedInTick_ = false;
+    step.Tick = true;
+    step.Lag = lag;
+    return step;
+  }
+  step.Until = now + uint64_t{timer_.Wait(ms)} * 1000;
+  return step;
+}
+
+FrameLoop::Aim FrameLoop::AimFrame(uint64_t now, const Scene& scene) {
+  if (!InStepWithBlanks(now, scene)) return Aim{0, clock_.CountsEarly()};
+  // A tick's frame aims at the tick's blank. One sent outside the ticks (a set-up's status
+  // screen), or by a tick that ran too long for its blank, at the next blank it can still make;
+  // never at a blank another frame aims at.
+  const uint64_t target =
+      std::max({inTick_ ? tick_.Target : 0, pacer_.LastTarget() + 1, clock_.FirstAt(now > Grace() ? now - Grace() : 0)});
+  if (inTick_) tick_.Target = target;
+  pacer_.Aimed(target);
+  return Aim{target, clock_.CountsEarly()};
+}
+
+void FrameLoop::Ticked(uint64_t now) {
+  if (!inTick_) return;
+  inTick_ = false;
+  if (tickAtBlank_) {
+    // The tick's own time: a wait for the last frame's blank says nothing of the margin.
+    margin_.Took(tick_.Due, now - waited_);
+    pacer_.Ticked(clock_, tick_);
+  } else {
+    pacer_.TickedAtOnce(tickStart_);
+  }
+  // The frame just handed over shows the game as the tick left it, unless an event came in the
+  // tick (inside a level's set-up) after it.
+  shown_ = presented_ && !happenedInTick_;
+  happenedInTick_ = false;
+}
+
+}  // namespace kloss
