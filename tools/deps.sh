@@ -7,6 +7,7 @@ BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-liberation
   libxcb-present-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-composite0-dev
+  libwayland-dev  # the game's own buffers for windows on SDL's Wayland driver
   qt6-base-dev qt6-svg-dev libjpeg-dev libwmf-dev libemf2svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   patchelf xz-utils
@@ -25,6 +26,7 @@ TEST_PACKAGES=(
   gir1.2-garcon-1.0 gir1.2-gmenu-3.0 gnome-menus gir1.2-cmenu-3.0 gir1.2-matemenu-2.0 mate-menus
   libkf5service-bin libkf5service-dev libqt5xdg-dev lxmenu-data
   picom xfwm4  # compositors: frames shown at their blank when the window is composited
+  weston  # a real Wayland compositor (its x11 backend, nested in Xvfb) for SDL's Wayland driver
 )
 
 want=("${BUILD_PACKAGES[@]}")

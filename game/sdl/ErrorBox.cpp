@@ -22,6 +22,15 @@ std::string ErrorBoxText(const std::string& message) {
   return message;
 }
 
+std::string SdlReason(const std::string& ours) {
+  const char* sdl = SDL_GetError();
+  return sdl != nullptr && *sdl != '\0' ? sdl : ours;
+}
+
+std::string DisplayFailure(const std::string& reason) {
+  return "Display cannot be set up: " + (reason.empty() ? std::string("no reason was given") : reason);
+}
+
 void ReportError(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgramName, ErrorBoxText(message).c_str());
 }

@@ -16,6 +16,11 @@ inline constexpr const char* kProgramName = "klossbana";
 // "." (letters and digits), not after ")" or "!".
 std::string ErrorBoxText(const std::string& message);
 
+// SDL's last error, or `ours` where SDL set none (some of its failures set none).
+std::string SdlReason(const std::string& ours);
+// The box's words for a display that cannot be set up, never without a reason.
+std::string DisplayFailure(const std::string& reason);
+
 // Writes the box's text to standard error alone, after the program's name: "klossbana: text".
 void ReportError(const std::string& message);
 

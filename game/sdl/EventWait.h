@@ -9,12 +9,12 @@ struct SDL_Window;
 namespace kloss {
 
 enum class WaitResult {
-  NotX11,    // nothing done: the caller waits through SDL
+  NotX11,    // nothing done (neither X11 nor Wayland): the caller waits through SDL
   Woken,     // something may wait: data on the connection, an event already read, a signal
   TimedOut,  // the time passed with nothing for the game
 };
 
-// Sleeps on the X connection of `window` until it is readable, a quit signal comes or
+// Sleeps on the X or Wayland connection of `window` until it is readable, a quit signal comes or
 // `timeout` µs have passed; returns at once when an event is already read and waiting.
 WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout);
 

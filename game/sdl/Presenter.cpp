@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "sdl/ErrorBox.h"
 #include "sdl/EventWait.h"
 
 namespace kloss {
@@ -44,8 +45,32 @@ bool Presenter::MakeSurface() {
     }
     GiveUpPresent();  // the old way until it is tried again
   }
+  // SDL's Wayland driver has no window pixels of its own (without a GPU context): ours instead.
+  if (!wlTried_) {
+    wlTried_ = true;
+    wl_ = WaylandOutput::Open(window_, unusable_);
+  }
+  if (wl_ != nullptr) {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    if (!wl_->Resize(w, h)) {
+      unusable_ = "no shared memory for the window's pixels";
+      return false;
+    }
+    Fit(wl_->Width(), wl_->Height());
+    direct_ = true;
+    frame_ = {};
+    made_ = true;
+    return true;
+  }
+  if (!unusable_.empty()) return false;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return false;
+  if (surface == nullptr) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    unusable_ = SdlReason(std::string("SDL's ") + (driver != nullptr ? driver : "") +
+                          " video driver gives the window no pixels to draw in");
+    return false;
+  }
   surface_ = surface;
   pixels_ = surface->pixels;
   Fit(surface->w, surface->h);
@@ -62,6 +87,8 @@ bool Presenter::MakeSurface() {
 
 void Presenter::Release() {
   x_.reset();
+  wl_.reset();
+  wlTried_ = false;
   frame_ = {};
   made_ = false;
 }
@@ -117,6 +144,10 @@ void Presenter::Send(const std::vector<Rect>& changed) {
     SendPresent(changed);
     return;
   }
+  if (wl_ != nullptr) {
+    SendWayland(changed);
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
     lost_ = true;
@@ -148,6 +179,21 @@ void Presenter::SendPresent(const std::vector<Rect>& changed) {
   x_->Show(areas, target_, atOnce_);
 }
 
+void Presenter::SendWayland(const std::vector<Rect>& changed) {
+  resized_ = false;
+  if (wl_->SizeChanged()) {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    if (!wl_->Resize(w, h)) {
+      lost_ = true;
+      return;
+    }
+    Fit(wl_->Width(), wl_->Height());
+    mustSend_ = true;
+  }
+  wl_->Show(Render(changed, wl_->Pixels(), wl_->Width()));
+}
+
 void Presenter::DropPresent() {
   GiveUpPresent();
   lost_ = true;
@@ -167,6 +213,7 @@ void Presenter::RetryPresent() {
 }
 
 void Presenter::Service(uint64_t now) {
+  if (wl_ != nullptr) wl_->Service();
   if (x_ == nullptr && retryAt_ != 0 && now >= retryAt_ && made_) RetryPresent();
   if (x_ == nullptr) return;
   if (x_->Expecting(now)) x_->Poll(*clock_, *margin_, now);
@@ -240,6 +287,7 @@ void Presenter::CopyToWindow(SDL_Surface* surface, const std::vector<Rect>& area
 
 void Presenter::Exposed() {
   mustSend_ = true;
+  if (wl_ != nullptr) return;  // the compositor keeps the last buffer's picture itself
   if (x_ != nullptr) {
     // The pixmap holds the picture on screen (or the frame about to be): shown whole again as
     // soon as the server is done with the last frame. A window unredirected by its compositor

@@ -4,9 +4,11 @@
 // lost. Only the areas that changed since the last frame are scaled and sent. Where the window's
 // pixels are 0x00RRGGBB, as on every true-colour X display, the picture is scaled straight into
 // them; otherwise into a copy of our own, converted as it is sent. Where the X server offers the
-// Present extension the window's pixels are a pixmap of our own instead, shown at a chosen blank.
+// Present extension the window's pixels are a pixmap of our own instead, shown at a chosen blank;
+// on SDL's Wayland driver they are buffers of our own, shown as the compositor repaints.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/BackBuffer.h"
@@ -14,6 +16,7 @@
 #include "sdl/RowSet.h"
 #include "sdl/Scaler.h"
 #include "sdl/Viewport.h"
+#include "sdl/WaylandOutput.h"
 #include "sdl/XPresent.h"
 
 struct SDL_Window;
@@ -29,8 +32,10 @@ class Presenter {
   // The window the picture goes to; null when there is none.
   void SetWindow(SDL_Window* window) { window_ = window; }
   SDL_Window* Window() const { return window_; }
-  // Takes the window's pixels and fits the picture to them; false when they cannot be had.
+  // Takes the window's pixels and fits the picture to them; false when they cannot be had, and
+  // Unusable says why.
   bool MakeSurface();
+  const std::string& Unusable() const { return unusable_; }
   // Drops the window's pixels, as the window goes.
   void Release();
 
@@ -65,6 +70,8 @@ class Presenter {
   // The window is composited (see XPresent::Composited): frames go at once, in time for the
   // compositor to show them at their blank.
   bool Composited() const { return x_ != nullptr && x_->Composited(); }
+  // The window's buffers where SDL runs on Wayland: their frames follow the compositor's repaints.
+  WaylandOutput* Repaints() const { return wl_.get(); }
   // Waits until the server no longer reads the pixmap for the last frame (through Present).
   void WaitForPixmap() {
     if (x_ != nullptr) x_->WaitIdle(*clock_, *margin_);
@@ -104,6 +111,8 @@ class Presenter {
   std::vector<Rect> Render(const std::vector<Rect>& changed, uint32_t* pixels, int pitch);
   // Sends through Present, once the server is done with the last frame.
   void SendPresent(const std::vector<Rect>& changed);
+  // Sends into the Wayland buffers, made anew where the window's size changed.
+  void SendWayland(const std::vector<Rect>& changed);
   // Gives up Present for the old way: the window's pixels count as lost until made anew.
   void DropPresent();
   // Present is no longer used; it is tried again later, a few times.
@@ -122,6 +131,9 @@ class Presenter {
   const BackBuffer& back_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<XPresent> x_;  // the pixmap shown at blanks, where Present is used
+  std::unique_ptr<WaylandOutput> wl_;  // the buffers, where the window is on Wayland
+  bool wlTried_ = false;
+  std::string unusable_;
   bool tryPresent_ = false;
   int presentFailures_ = 0;
   uint64_t retryAt_ = 0;         // when Present, given up, is tried again (0: never)

@@ -62,7 +62,7 @@ Video StartVideo(std::string& error) {
   const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   const std::string asked = named != nullptr ? named : "";
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+    error = SdlReason("SDL's video could not be started");
     return !asked.empty() && StartAnotherVideoDriver(asked) ? Video::Started : Video::Failed;
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -102,9 +102,9 @@ int RunProgram() {
     if (video == Video::Started && !QuitSignalled())
       shown = media.SetUpDisplay();
     else if (video == Video::NoDisplay)
-      ReportError("Display cannot be set up: " + videoError);
+      ReportError(DisplayFailure(videoError));
     else if (video == Video::Failed)
-      ShowErrorBox("Display cannot be set up: " + videoError);
+      ShowErrorBox(DisplayFailure(videoError));
     if (shown)
       media.RunMessageLoop();
     else if (!QuitSignalled())

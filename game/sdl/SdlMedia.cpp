@@ -37,7 +37,7 @@ bool SdlMedia::SetUpDisplay() {
   presenter_.SetWindow(window_);
   if (window_ == nullptr) {
     busy_ = false;
-    ShowErrorBox(std::string("Display cannot be set up: ") + SDL_GetError());
+    ShowErrorBox(DisplayFailure(SdlReason("no window could be made")));
     return false;
   }
   SetGameIcon(window_);
@@ -51,8 +51,8 @@ bool SdlMedia::SetUpDisplay() {
   if (!screen_.Unusable().empty() || !presenter_.MakeSurface()) {
     // The window stays without a picture; keys still reach the game, so Esc still ends it.
     busy_ = false;
-    const std::string why = screen_.Unusable().empty() ? SDL_GetError() : screen_.Unusable();
-    ShowErrorBox("Display cannot be set up: " + why, window_);
+    const std::string why = screen_.Unusable().empty() ? presenter_.Unusable() : screen_.Unusable();
+    ShowErrorBox(DisplayFailure(why), window_);
     return true;
   }
   initialized_ = true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "sdl/ErrorBox.h"
 #include "sdl/FrameTimer.h"
 #include "sdl/ProgramFolder.h"
+#include "sdl/StaleAreas.h"
 #include "sdl/Typing.h"
 #include "sdl/Viewport.h"
 
@@ -33,6 +35,75 @@ TEST(ErrorBox, FullStopFollowsALetterOrDigitOnly) {
       {"", ""},
   };
   for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorBoxText(message), shown) << message;
+}
+
+TEST(ErrorBox, ADisplayThatCannotBeSetUpAlwaysNamesAReason) {
+  // SDL's Wayland driver, for one, refuses a window's pixels without setting an error.
+  SDL_ClearError();
+  EXPECT_EQ(DisplayFailure(SdlReason("no window could be made")), "Display cannot be set up: no window could be made");
+  SDL_SetError("Couldn't find matching GLX visual");
+  EXPECT_EQ(DisplayFailure(SdlReason("no window could be made")),
+            "Display cannot be set up: Couldn't find matching GLX visual");
+  SDL_ClearError();
+  EXPECT_EQ(DisplayFailure(""), "Display cannot be set up: no reason was given");
+}
+
+// Buffers that take turns, each given only what StaleAreas says it lacks, always end up holding
+// the whole picture: whatever the order of turns, a buffer added on the way, or frames of many
+// areas.
+TEST(StaleAreas, EachBufferGivenWhatItLacksHoldsThePicture) {
+  constexpr int kW = 24, kH = 16;
+  struct Case {
+    const char* Name;
+    std::vector<size_t> Turns;  // the buffer each frame goes to; one past the last adds a buffer
+    int MostAreas;              // areas a frame changes, 1 to this many
+  };
+  const std::vector<Case> cases = {
+      {"two in turn", {0, 1, 0, 1, 0, 1, 0, 1}, 3},
+      {"one given back at once", {0, 0, 0, 0, 0}, 3},
+      {"a second held for a while", {0, 1, 0, 0, 0, 1, 1, 0}, 2},
+      {"a third added", {0, 1, 2, 0, 2, 1, 0, 0, 2}, 3},
+      {"frames of many areas", {0, 1, 0, 1, 1, 0}, 40},
+  };
+  std::mt19937 random(30);
+  for (const Case& c : cases) {
+    StaleAreas stale;
+    std::vector<int> picture(kW * kH, 0);
+    std::vector<std::vector<int>> buffers;
+    for (size_t frame = 0; frame < c.Turns.size(); ++frame) {
+      std::vector<Rect> areas(1 + random() % c.MostAreas);
+      for (Rect& r : areas) {
+        const int x = static_cast<int>(random() % kW), y = static_cast<int>(random() % kH);
+        r = Rect{x, y, x + 1 + static_cast<int>(random() % (kW - x)), y + 1 + static_cast<int>(random() % (kH - y))};
+        for (int32_t yy = r.Top; yy < r.Bottom; ++yy)
+          for (int32_t xx = r.Left; xx < r.Right; ++xx) picture[yy * kW + xx] = static_cast<int>(frame) + 1;
+      }
+      stale.Changed(areas);
+      const size_t turn = c.Turns[frame];
+      if (turn == buffers.size()) {
+        ASSERT_EQ(stale.AddBuffer(), turn) << c.Name;
+        buffers.emplace_back(kW * kH, -1);  // a new buffer holds nothing of the picture
+      }
+      for (const Rect& r : stale.Take(turn, Rect{0, 0, kW, kH}))
+        for (int32_t yy = r.Top; yy < r.Bottom; ++yy)
+          for (int32_t xx = r.Left; xx < r.Right; ++xx) buffers[turn][yy * kW + xx] = picture[yy * kW + xx];
+      EXPECT_EQ(buffers[turn], picture) << c.Name << ", frame " << frame;
+    }
+  }
+}
+
+TEST(StaleAreas, ABufferUpToDateIsGivenOnlyTheNewAreas) {
+  StaleAreas stale;
+  stale.AddBuffer();
+  stale.AddBuffer();
+  const Rect whole{0, 0, 640, 480};
+  EXPECT_EQ(stale.Take(0, whole), std::vector<Rect>{whole});  // new: lacks everything
+  EXPECT_EQ(stale.Take(1, whole), std::vector<Rect>{whole});
+  stale.Changed({Rect{1, 2, 3, 4}});
+  stale.Changed({Rect{5, 6, 7, 8}});
+  EXPECT_EQ(stale.Take(0, whole), (std::vector<Rect>{{1, 2, 3, 4}, {5, 6, 7, 8}}));
+  EXPECT_TRUE(stale.Take(0, whole).empty());
+  EXPECT_EQ(stale.Take(1, whole), (std::vector<Rect>{{1, 2, 3, 4}, {5, 6, 7, 8}}));
 }
 
 TEST(ErrorBox, GuardedShowsAnEscapingErrorAndGoesOn) {
