@@ -65,6 +65,7 @@ class NoBoxes : public inst::InstallUi {
 inst::InstallRequest Request(const FileSet& set) {
   inst::InstallRequest request;
   request.InstallerFolder = set.root + "/src";
+  request.MenuParent = set.root;
   request.MenuDir = set.root + "/menu";
   request.ShortcutName = "Klossbana";
   request.ShortcutFile = "klossbana";
@@ -82,7 +83,10 @@ void BM_InstallerCopy(benchmark::State& state) {
     NoBoxes ui;
     state.ResumeTiming();
     inst::RunInstallation(request, ui);
-    if (ui.shown) state.SkipWithError("installation failed");
+    if (ui.shown) {
+      state.SkipWithError("installation failed");
+      break;  // no timing calls after an error
+    }
   }
   state.SetBytesProcessed(state.iterations() * set.bytes);
 }
@@ -97,7 +101,10 @@ void BM_InstallerReplace(benchmark::State& state) {
   for (auto _ : state) {
     NoBoxes ui;
     inst::RunInstallation(request, ui);
-    if (ui.shown) state.SkipWithError("installation failed");
+    if (ui.shown) {
+      state.SkipWithError("installation failed");
+      break;  // no timing calls after an error
+    }
   }
   state.SetBytesProcessed(state.iterations() * set.bytes);
 }

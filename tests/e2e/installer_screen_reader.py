@@ -190,6 +190,21 @@ expect_focus(CHOOSER, "Kataloger", "Tab")
 key("Home", "Return")
 wait("the chooser's label showing %s" % install_parent, 10, lambda: any(
     a.getRole() == pyatspi.ROLE_LABEL and a.name == install_parent for a in descendants(window(CHOOSER))))
+
+# A folder named in Latin-1 (the script made "sp\xe5r" here) is listed as code page 1252 reads it
+# and can be entered with keys: its first letters, Enter; ".." (Home, Enter) leads back.
+def folder_names():
+    lists = [a for a in descendants(window(CHOOSER)) if a.getRole() == pyatspi.ROLE_LIST and a.name == "Kataloger"]
+    return [lists[0].getChildAtIndex(i).name for i in range(lists[0].childCount)] if lists else []
+wait("the Latin-1 folder in the chooser's list", 10, lambda: "spår" in folder_names())
+subprocess.run(["xdotool", "type", "--delay", "50", "spå"], check=True)
+key("Return")
+latin = install_parent.rstrip("/") + "/spår"
+wait("the chooser's label showing %s" % latin, 10, lambda: any(
+    a.getRole() == pyatspi.ROLE_LABEL and a.name == latin for a in descendants(window(CHOOSER))))
+key("Home", "Return")
+wait("the chooser's label showing %s again" % install_parent, 10, lambda: any(
+    a.getRole() == pyatspi.ROLE_LABEL and a.name == install_parent for a in descendants(window(CHOOSER))))
 key("Tab")
 expect_focus(CHOOSER, "Obs", "Tab")
 key("Tab")

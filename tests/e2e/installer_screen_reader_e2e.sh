@@ -2,7 +2,8 @@
 # The packaged installer as a screen reader (Orca) meets it: on a D-Bus session with the
 # accessibility bus switched on, as a desktop does for a screen reader, installer_screen_reader.py
 # reads the installer through AT-SPI and installs with keys alone, under a parent folder chosen in
-# the directory chooser. Then the game must be installed there, its menu entry naming it.
+# the directory chooser (entering a folder named in Latin-1 on the way). Then the game must be
+# installed there, its menu entry naming it.
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
@@ -24,6 +25,8 @@ gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
   --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null ||
   fail "the accessibility bus cannot be switched on"
 
+# A folder an old system named in Latin-1, beside the package: the chooser must list and enter it.
+mkdir "$E2E_TMP/sp"$'\xe5'"r" || fail "cannot make a folder named in Latin-1"
 start_installer
 wait_until "install dialog" 30 window_named "$INSTALL_DIALOG"
 focus_window "$(window_named "$INSTALL_DIALOG")"
