@@ -13,7 +13,7 @@ constexpr int64_t kTimerSpread = 2000;
 constexpr uint64_t kFresh = 1000000;
 // A compositor's own frame for a blank takes this long after ours reaches it: woken by the
 // window's damage, it paints and sends its frame before the blank.
-constexpr int64_t kCompositorLead = 1500;
+constexpr int64_t kCompositorLead = 2000;
 
 }  // namespace
 

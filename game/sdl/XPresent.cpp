@@ -339,6 +339,8 @@ bool XPresent::Stalled(const BlankClock& clock, uint64_t now) const {
 void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
   // Nothing else comes on this connection: one read takes what has come, the queue gives the rest.
   polled_ = now;
+  // Its round trips may queue events: read below, never left for a wait on the socket.
+  if (lookAt_ != 0 && now >= lookAt_ && !failed_) LookForRedirection(now);
   for (xcb_generic_event_t* event = xcb_poll_for_event(connection_); event != nullptr;
        event = xcb_poll_for_queued_event(connection_)) {
     const auto* any = reinterpret_cast<const xcb_present_generic_event_t*>(event);
@@ -382,7 +384,6 @@ void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
     }
     std::free(event);
   }
-  if (lookAt_ != 0 && now >= lookAt_ && !failed_) LookForRedirection(now);
   if (xcb_connection_has_error(connection_)) failed_ = true;
 }
 
