@@ -106,6 +106,10 @@ FrameLoop::Scene SdlMedia::Scene() const {
   scene.Blanks = blanks != nullptr;
   scene.CountOpen = blanks != nullptr && blanks->CountOpen();
   scene.Active = active_;
+  if (const WaylandOutput* repaints = presenter_.Repaints()) {
+    scene.AwaitsRepaint = repaints->AwaitsRepaint();
+    scene.RepaintAskedAt = repaints->RepaintAskedAt();
+  }
   return scene;
 }
 
