@@ -14,6 +14,9 @@ constexpr uint64_t kFresh = 1000000;
 // A compositor's own frame for a blank takes this long after ours reaches it: woken by the
 // window's damage, it paints and sends its frame before the blank.
 constexpr int64_t kCompositorLead = 2000;
+// A compositor that has not repainted for this long has stopped (a hidden surface): the ticks go
+// on at their own rhythm.
+constexpr uint64_t kRepaintStall = 100000;
 
 }  // namespace
 
@@ -107,6 +110,12 @@ FrameLoop::Step FrameLoop::Next(uint64_t now, const Scene& scene) {
       return step;
     }
     step.Until = std::min(step.Until, plan.Due);
+    return step;
+  }
+  // A frame the compositor has not yet repainted would only be replaced by the next: the tick
+  // waits for the repaint, whose callback wakes the loop.
+  if (scene.AwaitsRepaint && now < scene.RepaintAskedAt + kRepaintStall) {
+    step.Until = scene.RepaintAskedAt + kRepaintStall;
     return step;
   }
   if (const int lag = timer_.Poll(ms)) {

@@ -21,6 +21,10 @@ class FrameLoop {
     bool Active = true;       // the window has the focus; ticks run only then
     bool Composited = false;  // a compositor puts the window's frames on screen
     bool Settled = false;     // a tick now could change nothing: neither the game nor its picture
+    // Where the compositor tells when it has repainted (Wayland's frame callbacks): a frame is
+    // out that it has not repainted since `RepaintAskedAt`.
+    bool AwaitsRepaint = false;
+    uint64_t RepaintAskedAt = 0;
   };
 
   // What to do next: ask the display first where told, then tick now, or sleep until an event

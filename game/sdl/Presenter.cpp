@@ -48,7 +48,7 @@ bool Presenter::MakeSurface() {
   // SDL's Wayland driver has no window pixels of its own (without a GPU context): ours instead.
   if (!wlTried_) {
     wlTried_ = true;
-    wl_ = WaylandOutput::Open(window_, unusable_);
+    wl_ = WaylandOutput::Open(window_, wlRefused_);
   }
   if (wl_ != nullptr) {
     int w = 0, h = 0;
@@ -63,7 +63,10 @@ bool Presenter::MakeSurface() {
     made_ = true;
     return true;
   }
-  if (!unusable_.empty()) return false;
+  if (!wlRefused_.empty()) {
+    unusable_ = wlRefused_;  // and SDL's own pixels are none there
+    return false;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -89,6 +92,7 @@ void Presenter::Release() {
   x_.reset();
   wl_.reset();
   wlTried_ = false;
+  wlRefused_.clear();
   frame_ = {};
   made_ = false;
 }

@@ -133,6 +133,7 @@ class Presenter {
   std::unique_ptr<XPresent> x_;  // the pixmap shown at blanks, where Present is used
   std::unique_ptr<WaylandOutput> wl_;  // the buffers, where the window is on Wayland
   bool wlTried_ = false;
+  std::string wlRefused_;  // why the Wayland window's pixels cannot be had
   std::string unusable_;
   bool tryPresent_ = false;
   int presentFailures_ = 0;

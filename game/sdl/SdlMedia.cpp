@@ -107,6 +107,10 @@ FrameLoop::Scene SdlMedia::Scene() const {
   scene.CountOpen = blanks != nullptr && blanks->CountOpen();
   scene.Active = active_;
   scene.Composited = presenter_.Composited();
+  if (const WaylandOutput* repaints = presenter_.Repaints()) {
+    scene.AwaitsRepaint = repaints->AwaitsRepaint();
+    scene.RepaintAskedAt = repaints->RepaintAskedAt();
+  }
   return scene;
 }
 

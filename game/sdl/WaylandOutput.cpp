@@ -180,13 +180,13 @@ void WaylandOutput::Service() {
     static const wl_callback_listener kRepaintListener = {Repainted};
     callback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(callback_, &kRepaintListener, this);
+    askedAt_ = NowMicros();
   }
   wl_surface_commit(surface_);
   // Never waits for the socket: what does not fit now goes with SDL's next pump.
   wl_display_flush(display_);
   b->Held = true;
   waiting_ = false;
-  committedAt_ = NowMicros();
   ++commits_;
 }
 

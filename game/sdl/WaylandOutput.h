@@ -49,7 +49,7 @@ class WaylandOutput {
   // A frame is committed and the compositor has not repainted since: a frame now would only
   // replace it unseen. Since when (monotonic µs).
   bool AwaitsRepaint() const { return callback_ != nullptr; }
-  uint64_t CommittedAt() const { return committedAt_; }
+  uint64_t RepaintAskedAt() const { return askedAt_; }
   // Frames committed, and repaints the compositor told of.
   int Commits() const { return commits_; }
   int Repaints() const { return repaints_; }
@@ -75,7 +75,7 @@ class WaylandOutput {
   std::vector<Rect> damage_;  // changed since the last commit
   bool waiting_ = false;      // a frame waits for a free buffer
   wl_callback* callback_ = nullptr;
-  uint64_t committedAt_ = 0;
+  uint64_t askedAt_ = 0;
   int commits_ = 0;
   int repaints_ = 0;
 };

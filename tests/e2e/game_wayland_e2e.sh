@@ -14,8 +14,19 @@ if ! command -v weston >/dev/null || ! ls /usr/lib/*/libweston-*/x11-backend.so 
   exit 77
 fi
 
+libs=$(pkg-config --cflags --libs xcb xcb-present xcb-damage xcb-xtest) || fail "no xcb development files"
+# shellcheck disable=SC2086
+cc -O2 "$(dirname "$0")/blank_watch.c" -o "$E2E_TMP/blank_watch" $libs -lpthread || fail "cannot build the watcher"
+
 now_ns() { date +%s%N; }
 weston_window() { xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor - screen0"/ && !n++ { print $1 }' | grep .; }
+# frames_on_screen <name>: Weston's frames a second, from Damage on its output window (another X
+# client, blank_watch.c), while XTest sweeps the pointer along the bat's row for 4 s.
+frames_on_screen() {
+  "$E2E_TMP/blank_watch" "$(weston_window)" 4 672 100 900 >"$E2E_TMP/$1.txt" || fail "the watcher failed ($1)"
+  sed -n 's/^frames_per_s=//p' "$E2E_TMP/$1.txt"
+}
+
 # The screen as Weston's output window shows it (it covers the screen). Weston's own desktop is
 # bright all over: the menu has its logo and black beside it.
 MARGIN=250x300+20+300  # left of the logo, game (12,187)..(168,375)
@@ -55,6 +66,14 @@ start_wayland_game() {
 
 start_x
 start_weston 0
+# The pace of Weston's repaints, as a client that draws at each frame callback gets them.
+WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" weston-simple-shm >"$E2E_TMP/simple-shm.log" 2>&1 &
+reference=$!
+started_pids+=($reference)
+sleep 1  # its window mapped and animating
+reference_fps=$(frames_on_screen reference)
+kill "$reference"
+wait "$reference" 2>/dev/null
 start_wayland_game
 cp "$E2E_TMP/menu.png" "$E2E_TMP/first_menu.png"
 xdotool windowfocus "$(weston_window)"
@@ -64,6 +83,15 @@ point 800 500
 wait_until "bat under the pointer at the right" 5 bat_at 800
 point 200 500
 wait_until "bat under the pointer at the left" 5 bat_at 200
+# The bat follows the sweep: every repaint has a new frame, as many as the reference client got
+# (within 3 %; a busy machine may spoil one watch, so there is a second).
+point 100 672
+game_fps=$(frames_on_screen serving)
+short_of_reference() { ! above "$(awk -v r="$reference_fps" 'BEGIN { print r * 0.97 }')" "$game_fps"; }
+short_of_reference && game_fps=$(frames_on_screen serving)
+short_of_reference && fail "the game's frames on screen: $game_fps a second, for a client drawing at each frame callback: $reference_fps"
+echo "frames on screen: the game $game_fps a second, a client drawing at each frame callback $reference_fps"
+echo "pointer to screen: $(grep latency_ "$E2E_TMP/serving.txt" | tr '\n' ' ')"
 xdotool key Escape  # out of the game, back to the menu
 wait_until "menu after Esc" 10 menu_shown
 # The first menu again: a buffer that missed some frame's areas would show old bricks or the

@@ -3,6 +3,7 @@
 // could change), and that it never asks to sleep into the past, that is never spins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -310,6 +311,115 @@ TEST(FrameLoop, RestsWhileSettledAndTicksAgainAtOnce) {
       EXPECT_LT(rig.ticks[i], rig.BlankTime(rig.aims[i])) << c.what;
     }
   }
+}
+
+// A Wayland compositor as the loop sees it: it repaints every `period` µs while it shows the
+// surface, and a frame committed before a repaint is shown by it, its frame callback coming then
+// (which wakes the loop's wait). There are no blanks to aim at.
+struct RepaintRig {
+  explicit RepaintRig(double period) : period(period) { loop.Enable(now); }
+  uint64_t RepaintAfter(uint64_t t) const {
+    return static_cast<uint64_t>((std::floor(static_cast<double>(t) / period) + 1) * period);
+  }
+  bool Showing(uint64_t t) const { return t < hideFrom || t >= hideUntil; }
+  // The first repaint after `t` at which the surface is shown.
+  uint64_t ShownRepaintAfter(uint64_t t) const {
+    uint64_t r = RepaintAfter(t);
+    if (!Showing(r)) r = RepaintAfter(hideUntil - 1);
+    return r;
+  }
+  void Pass() {
+    if (scene.AwaitsRepaint && ShownRepaintAfter(scene.RepaintAskedAt) <= now) {
+      repaints.push_back(ShownRepaintAfter(scene.RepaintAskedAt));
+      scene.AwaitsRepaint = false;
+    }
+    const FrameLoop::Step step = loop.Next(now, scene);
+    if (step.Tick) {
+      ticks.push_back(now);
+      now += 300;
+      loop.AimFrame(now, scene);
+      loop.Presented();
+      commits.push_back(now);
+      if (!scene.AwaitsRepaint) {
+        scene.AwaitsRepaint = true;
+        scene.RepaintAskedAt = now;
+      }
+      now += 100;
+      loop.Ticked(now);
+      return;
+    }
+    EXPECT_TRUE(step.Until == FrameLoop::kForever || step.Until > now) << "a sleep into the past is a spin";
+    uint64_t until = step.Until;
+    if (scene.AwaitsRepaint) until = std::min(until, ShownRepaintAfter(scene.RepaintAskedAt));
+    now = std::max(now + 1, until);
+  }
+  void RunUntil(uint64_t end) {
+    while (now < end) Pass();
+  }
+  // Frames committed between the repaints from `from` on: one each is one frame per refresh.
+  std::vector<int> CommitsPerRepaint(uint64_t from) const {
+    std::vector<int> per;
+    for (size_t i = 1; i < repaints.size(); ++i) {
+      if (repaints[i - 1] < from) continue;
+      per.push_back(static_cast<int>(std::count_if(commits.begin(), commits.end(), [&](uint64_t c) {
+        return c > repaints[i - 1] && c <= repaints[i];
+      })));
+    }
+    return per;
+  }
+
+  double period;
+  FrameLoop loop;
+  FrameLoop::Scene scene;
+  uint64_t now = kStart;
+  uint64_t hideFrom = UINT64_MAX, hideUntil = UINT64_MAX;
+  std::vector<uint64_t> ticks, commits, repaints;
+};
+
+TEST(FrameLoop, FramesFollowTheCompositorsRepaints) {
+  struct Case {
+    const char* what;
+    double hz;
+    double ticksPerSecond;
+    bool everyRepaint;  // each repaint shows a new frame (else: some repaints show none)
+  };
+  const std::vector<Case> cases = {
+      {"30 Hz", 30, 30, true},
+      {"50 Hz", 50, 50, true},
+      {"60 Hz", 60, 60, true},
+      {"144 Hz: 15 ms apart", 144, 66.67, false},
+  };
+  for (const Case& c : cases) {
+    RepaintRig rig(1e6 / c.hz);
+    rig.RunUntil(kStart + 1000000);
+    const size_t from = rig.ticks.size();
+    rig.RunUntil(kStart + 11000000);
+    EXPECT_NEAR((rig.ticks.size() - from) / 10.0, c.ticksPerSecond, c.ticksPerSecond * 0.02) << c.what;
+    for (size_t i = from + 1; i < rig.ticks.size(); ++i)
+      ASSERT_GE(rig.ticks[i] - rig.ticks[i - 1], 14001u) << c.what << ", tick " << i;
+    for (int n : rig.CommitsPerRepaint(kStart + 1000000)) {
+      ASSERT_LE(n, 1) << c.what << ": a frame replaced unseen";
+      if (c.everyRepaint) {
+        ASSERT_EQ(n, 1) << c.what << ": a repaint without a new frame";
+      }
+    }
+  }
+}
+
+TEST(FrameLoop, RepaintsThatStopNeitherHangNorSpinTheLoop) {
+  // A hidden surface: the compositor repaints nothing from 1 s to 3 s, then shows it again.
+  RepaintRig rig(16667);
+  rig.hideFrom = kStart + 1000000;
+  rig.hideUntil = kStart + 3000000;
+  rig.RunUntil(kStart + 4000000);
+  auto ticksIn = [&](uint64_t from, uint64_t to) {
+    return std::count_if(rig.ticks.begin(), rig.ticks.end(), [&](uint64_t t) { return t >= from && t < to; });
+  };
+  // Hidden, the ticks go on at their own 15 ms rhythm once the repaints are seen to have stopped.
+  EXPECT_NEAR(static_cast<double>(ticksIn(kStart + 1200000, kStart + 2800000)), 1.6 * 66.67, 5);
+  // Shown again, one frame per repaint.
+  EXPECT_NEAR(static_cast<double>(ticksIn(kStart + 3200000, kStart + 4000000)), 0.8 * 60, 2);
+  for (int n : rig.CommitsPerRepaint(kStart + 3200000)) ASSERT_EQ(n, 1) << "a repaint without exactly one new frame";
 }
 
 }  // namespace
