@@ -8,6 +8,7 @@ BUILD_PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev fonts-liberation
   libxcb-present-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-composite0-dev
   libwayland-dev  # the game's own buffers for windows on SDL's Wayland driver
+  wayland-protocols  # presentation-time, whose client code wayland-scanner makes at build time
   qt6-base-dev qt6-svg-dev libjpeg-dev libwmf-dev libemf2svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   patchelf xz-utils

@@ -1,6 +1,7 @@
 #include "sdl/FrameLoop.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kloss {
 namespace {
@@ -17,17 +18,69 @@ constexpr int64_t kCompositorLead = 2000;
 // A compositor that has not repainted for this long has stopped (a hidden surface): the ticks go
 // on at their own rhythm.
 constexpr uint64_t kRepaintStall = 100000;
+// A frame is committed this much before the repaint that a frame of late fell just short of:
+// the compositor's timer and our wake-up both wander by a millisecond or so.
+constexpr int64_t kLeadRoom = 1000;
+// After that, the lead is tried shorter by this much a frame, and that frame's shortfall by less:
+// a compositor that takes frames later is followed, and misses stay seconds apart.
+constexpr int64_t kLeadTrial = 20;
+constexpr int64_t kFloorWear = 2;
 
 }  // namespace
 
 void FrameLoop::Enable(uint64_t now) { timer_.Enable(Millis(now)); }
 
 bool FrameLoop::InStepWithBlanks(uint64_t now, const Scene& scene) const {
-  if (!scene.Blanks || !clock_.Steady()) return false;
+  if (!clock_.Steady()) return false;
+  // Presentations come only with frames: none of late (a hidden surface, a picture that did not
+  // change) and the compositor's repaints may have stopped, to start again at another phase.
+  if (!scene.Blanks) return scene.Presentations && clock_.LastTime() + kRepaintStall >= now;
   return (!woken_ && !resting_) || clock_.LastTime() + kFresh >= now;
 }
 
+int64_t FrameLoop::RepaintLead() const {
+  // Until a frame tells, half a period: later than a repaint just after the last presentation.
+  return lead_ >= 0 ? lead_ : static_cast<int64_t>(clock_.Period() / 2);
+}
+
+void FrameLoop::FrameShown(uint64_t target, uint64_t committedAt, uint64_t time, uint64_t refresh) {
+  if (clock_.LastTime() != 0 && clock_.LastTime() + kRepaintStall < time) clock_.Reset();
+  uint64_t msc = 0;
+  const uint64_t last = clock_.LastTime();
+  if (clock_.Steady()) {
+    // The presentation's count is its place on the clock: compositors need not count them.
+    msc = clock_.FirstAt(time - static_cast<uint64_t>(clock_.Period() / 2));
+    if (target != 0) {
+      const int64_t slack = static_cast<int64_t>(clock_.TimeOf(target)) - static_cast<int64_t>(committedAt);
+      if (msc > target && slack < static_cast<int64_t>(clock_.Period())) {
+        // Missed: the compositor had taken its frame for the presentation before this one came.
+        // (One committed a period ahead that missed tells of a repaint skipped, not of a lead.)
+        leadFloor_ = std::max<int64_t>(leadFloor_, slack);
+        lead_ = std::max(RepaintLead(), leadFloor_ + kLeadRoom);
+      } else if (msc == target) {
+        leadFloor_ -= std::min(leadFloor_, kFloorWear);
+        lead_ = std::max(leadFloor_ + kLeadRoom, RepaintLead() - kLeadTrial);
+      }
+    }
+  } else if (last != 0 && time > last) {
+    // While the clock is learnt, the refresh the compositor names counts the presentations.
+    const double step = refresh > 0 ? static_cast<double>(refresh) : static_cast<double>(time - last);
+    msc = clock_.LastMsc() + std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(static_cast<double>(time - last) / step)));
+  } else {
+    msc = clock_.LastMsc() + 1;
+  }
+  clock_.Blank(msc, time, std::max(time, committedAt));
+}
+
 int64_t FrameLoop::Margin(const Scene& scene) const {
+  if (!scene.Blanks) {
+    // Committed as late before the compositor's repaint as the tick's own time allows. Where the
+    // presentations wander (a compositor's timer, repaints started anew at another phase) the
+    // learnt lead has room for it: a margin for the jitter too would only age the frames.
+    const double period = clock_.Period();
+    const int64_t margin = static_cast<int64_t>(margin_.Margin(period)) + RepaintLead();
+    return std::min(margin, static_cast<int64_t>(period * 0.85));
+  }
   if (scene.Composited) {
     // Sent at once, the frame must reach the compositor before it makes its own frame for the
     // blank. A compositor showing its frames through Present asks for the next blank; on a
@@ -94,9 +147,15 @@ FrameLoop::Step FrameLoop::Next(uint64_t now, const Scene& scene) {
   step.AskBlank = scene.Blanks;
   const uint32_t ms = Millis(now);
   if (InStepWithBlanks(now, scene)) {
-    if (!scene.CountOpen) step.AskCountOf = CountToAsk(now, step.Until);
+    if (scene.Blanks && !scene.CountOpen) step.AskCountOf = CountToAsk(now, step.Until);
     // As late before the blank its frame aims at as the ticks of late have needed.
-    const FramePacer::Plan plan = pacer_.Next(clock_, now, Margin(scene), Grace(scene));
+    FramePacer::Plan plan = pacer_.Next(clock_, now, Margin(scene), Grace(scene));
+    if (plan.Due <= now && scene.AwaitsRepaint) {
+      // The last frame missed its repaint and waits for the next: a frame now would replace it
+      // unseen. It takes that presentation; this tick aims at the one after.
+      pacer_.Aimed(plan.Target);
+      plan = pacer_.Next(clock_, now, Margin(scene), Grace(scene));
+    }
     if (plan.Due <= now) {
       inTick_ = true;
       tickAtBlank_ = true;

@@ -25,6 +25,9 @@ class FrameLoop {
     // out that it has not repainted since `RepaintAskedAt`.
     bool AwaitsRepaint = false;
     uint64_t RepaintAskedAt = 0;
+    // ... and it tells when each frame reached the screen (FrameShown): the ticks keep in step
+    // with those presentations, each just before the repaint that shows its frame.
+    bool Presentations = false;
   };
 
   // What to do next: ask the display first where told, then tick now, or sleep until an event
@@ -65,6 +68,16 @@ class FrameLoop {
     if (inTick_) happenedInTick_ = true;
   }
 
+  // Where the compositor tells of presentations: the frame committed at `committedAt` for
+  // presentation `target` (0: none in particular) was shown at `time`, the screen refreshing
+  // every `refresh` µs (0: unknown).
+  void FrameShown(uint64_t target, uint64_t committedAt, uint64_t time, uint64_t refresh);
+  // ... or never shown (a hidden surface): presentations are no clock until they come again.
+  void FrameDiscarded() { clock_.Reset(); }
+  // How long before a presentation the compositor takes the frames it shows there, as learnt
+  // from the frames that made or missed the presentation they were meant for.
+  int64_t RepaintLead() const;
+
   // Ticks are in step with the display's blanks at `now`.
   bool InStepWithBlanks(uint64_t now, const Scene& scene) const;
   // Sleeping until an event: no tick could change anything.
@@ -102,6 +115,8 @@ class FrameLoop {
   bool shown_ = false;      // the last tick's frame is on screen and nothing happened since
   bool resting_ = false;
   bool woken_ = false;      // back from a rest; the blanks are not yet known anew
+  int64_t lead_ = -1;        // the compositor's repaint lead (µs; below 0: none learnt yet)
+  int64_t leadFloor_ = 0;    // the largest lead a frame of late fell short of
 };
 
 }  // namespace kloss

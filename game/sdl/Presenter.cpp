@@ -195,7 +195,7 @@ void Presenter::SendWayland(const std::vector<Rect>& changed) {
     Fit(wl_->Width(), wl_->Height());
     mustSend_ = true;
   }
-  wl_->Show(Render(changed, wl_->Pixels(), wl_->Width()));
+  wl_->Show(Render(changed, wl_->Pixels(), wl_->Width()), target_);
 }
 
 void Presenter::DropPresent() {

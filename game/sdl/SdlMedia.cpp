@@ -110,6 +110,7 @@ FrameLoop::Scene SdlMedia::Scene() const {
   if (const WaylandOutput* repaints = presenter_.Repaints()) {
     scene.AwaitsRepaint = repaints->AwaitsRepaint();
     scene.RepaintAskedAt = repaints->RepaintAskedAt();
+    scene.Presentations = repaints->TellsPresentations();
   }
   return scene;
 }
@@ -321,6 +322,9 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   if (closed_) return;
   const uint64_t now = NowMicros();
   presenter_.Service(now);
+  if (WaylandOutput* repaints = presenter_.Repaints())
+    for (const WaylandOutput::Presentation& p : repaints->TakePresentations())
+      p.Time != 0 ? loop_.FrameShown(p.Target, p.CommittedAt, p.Time, p.Refresh) : loop_.FrameDiscarded();
   const FrameLoop::Step step = loop_.Next(now, Scene());
   if (XPresent* blanks = presenter_.Blanks()) {
     if (step.AskBlank) blanks->Ask(loop_.Clock(), now);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
+#include "presentation-time-client-protocol.h"
 #include "sdl/EventWait.h"
 
 namespace kloss {
@@ -18,33 +20,51 @@ namespace {
 // holds one longer. A frame never waits on more.
 constexpr size_t kMostBuffers = 3;
 
+struct Globals {
+  wl_shm* Shm = nullptr;
+  wp_presentation* Presentation = nullptr;
+};
+
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-  auto** shm = static_cast<wl_shm**>(data);
-  if (*shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0)
-    *shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  auto* globals = static_cast<Globals*>(data);
+  if (globals->Shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0)
+    globals->Shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  if (globals->Presentation == nullptr && std::strcmp(interface, wp_presentation_interface.name) == 0)
+    globals->Presentation =
+        static_cast<wp_presentation*>(wl_registry_bind(registry, name, &wp_presentation_interface, 1));
 }
 
 void GlobalRemoved(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener kRegistryListener = {Global, GlobalRemoved};
 
-// The compositor's shared memory, asked for on a queue of our own (SDL's queue is SDL's to
-// dispatch) and then moved to the default queue with the rest.
-wl_shm* BindSharedMemory(wl_display* display) {
+// The compositor's shared memory and presentation feedback, asked for on a queue of our own
+// (SDL's queue is SDL's to dispatch) and then moved to the default queue with the rest. The
+// second round trip brings the clock of the presentation times to `listener`'s `data`.
+Globals BindGlobals(wl_display* display, const wp_presentation_listener* listener, void* data) {
   wl_event_queue* queue = wl_display_create_queue(display);
   auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  wl_shm* shm = nullptr;
+  Globals globals;
   if (queue != nullptr && wrapper != nullptr) {
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
     wl_registry* registry = wl_display_get_registry(wrapper);
-    wl_registry_add_listener(registry, &kRegistryListener, &shm);
+    wl_registry_add_listener(registry, &kRegistryListener, &globals);
     wl_display_roundtrip_queue(display, queue);
     wl_registry_destroy(registry);
-    if (shm != nullptr) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(shm), nullptr);
+    if (globals.Presentation != nullptr) {
+      wp_presentation_add_listener(globals.Presentation, listener, data);
+      wl_display_roundtrip_queue(display, queue);
+      wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(globals.Presentation), nullptr);
+    }
+    if (globals.Shm != nullptr) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(globals.Shm), nullptr);
   }
   if (wrapper != nullptr) wl_proxy_wrapper_destroy(wrapper);
   if (queue != nullptr) wl_event_queue_destroy(queue);
-  return shm;
+  return globals;
+}
+
+uint64_t Micros(const timespec& t) {
+  return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
 }
 
 }  // namespace
@@ -61,30 +81,54 @@ struct WaylandOutput::Buffer {
   }
 };
 
+struct WaylandOutput::Feedback {
+  WaylandOutput* Output = nullptr;
+  struct wp_presentation_feedback* Handle = nullptr;
+  uint64_t Target = 0;
+  uint64_t CommittedAt = 0;
+  ~Feedback() {
+    if (Handle != nullptr) wp_presentation_feedback_destroy(Handle);
+  }
+};
+
 std::unique_ptr<WaylandOutput> WaylandOutput::Open(SDL_Window* window, std::string& why) {
   why.clear();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND)
     return nullptr;
-  wl_shm* shm = BindSharedMemory(info.info.wl.display);
-  if (shm == nullptr) {
+  static const wp_presentation_listener kPresentationListener = {ClockId};
+  int clock = -1;
+  const Globals globals = BindGlobals(info.info.wl.display, &kPresentationListener, &clock);
+  if (globals.Shm == nullptr) {
+    if (globals.Presentation != nullptr) wp_presentation_destroy(globals.Presentation);
     why = "the Wayland compositor offers no shared memory (wl_shm) for the window's pixels";
     return nullptr;
   }
-  std::unique_ptr<WaylandOutput> output(new WaylandOutput(info.info.wl.display, info.info.wl.surface, shm));
+  std::unique_ptr<WaylandOutput> output(
+      new WaylandOutput(info.info.wl.display, info.info.wl.surface, globals.Shm, globals.Presentation));
   output->window_ = window;
+  output->clock_ = clock;
+  if (globals.Presentation != nullptr) wp_presentation_set_user_data(globals.Presentation, &output->clock_);
   return output;
 }
 
-WaylandOutput::WaylandOutput(wl_display* display, wl_surface* surface, wl_shm* shm)
-    : display_(display), surface_(surface), shm_(shm) {}
+WaylandOutput::WaylandOutput(wl_display* display, wl_surface* surface, wl_shm* shm, wp_presentation* presentation)
+    : display_(display), surface_(surface), shm_(shm), presentation_(presentation) {}
 
 WaylandOutput::~WaylandOutput() {
   if (callback_ != nullptr) wl_callback_destroy(callback_);
+  feedback_.clear();
+  if (presentation_ != nullptr) wp_presentation_destroy(presentation_);
   DropBuffers();
   wl_shm_destroy(shm_);
   wl_display_flush(display_);
+}
+
+void WaylandOutput::ClockId(void* data, wp_presentation*, uint32_t clock) {
+  // Times on a clock we cannot read are no use; any other is brought to the monotonic one.
+  timespec t{};
+  *static_cast<int*>(data) = clock_gettime(static_cast<clockid_t>(clock), &t) == 0 ? static_cast<int>(clock) : -1;
 }
 
 void WaylandOutput::DropBuffers() {
@@ -150,10 +194,11 @@ WaylandOutput::Buffer* WaylandOutput::FreeBuffer() {
   return buffers_.back().get();
 }
 
-void WaylandOutput::Show(const std::vector<Rect>& areas) {
+void WaylandOutput::Show(const std::vector<Rect>& areas, uint64_t target) {
   stale_.Changed(areas);
   damage_.insert(damage_.end(), areas.begin(), areas.end());
   waiting_ = true;
+  target_ = target;
   Service();
 }
 
@@ -182,6 +227,7 @@ void WaylandOutput::Service() {
     wl_callback_add_listener(callback_, &kRepaintListener, this);
     askedAt_ = NowMicros();
   }
+  AskFeedback();
   wl_surface_commit(surface_);
   // Never waits for the socket: what does not fit now goes with SDL's next pump.
   wl_display_flush(display_);
@@ -191,6 +237,49 @@ void WaylandOutput::Service() {
 }
 
 void WaylandOutput::Released(void* data, wl_buffer*) { static_cast<Buffer*>(data)->Held = false; }
+
+void WaylandOutput::AskFeedback() {
+  if (!TellsPresentations()) return;
+  // A compositor that stopped telling (a hidden surface may keep its feedback for good) is not
+  // asked without end.
+  constexpr size_t kMostOutstanding = 16;
+  if (feedback_.size() >= kMostOutstanding) feedback_.erase(feedback_.begin());
+  static const wp_presentation_feedback_listener kFeedbackListener = {SyncOutput, FramePresented, FrameDiscarded};
+  auto feedback = std::make_unique<Feedback>();
+  feedback->Output = this;
+  feedback->Target = target_;
+  feedback->CommittedAt = NowMicros();
+  feedback->Handle = wp_presentation_feedback(presentation_, surface_);
+  wp_presentation_feedback_add_listener(feedback->Handle, &kFeedbackListener, feedback.get());
+  feedback_.push_back(std::move(feedback));
+}
+
+void WaylandOutput::SyncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
+
+void WaylandOutput::FramePresented(void* data, struct wp_presentation_feedback*, uint32_t secondsHigh, uint32_t secondsLow,
+                                   uint32_t nanoseconds, uint32_t refresh, uint32_t, uint32_t, uint32_t) {
+  auto* feedback = static_cast<Feedback*>(data);
+  WaylandOutput* self = feedback->Output;
+  // The compositor's clock (Weston's software clock is the raw monotonic one) read beside ours.
+  timespec theirs{}, ours{};
+  clock_gettime(static_cast<clockid_t>(self->clock_), &theirs);
+  clock_gettime(CLOCK_MONOTONIC, &ours);
+  const uint64_t seconds = (uint64_t{secondsHigh} << 32) | secondsLow;
+  const int64_t told = static_cast<int64_t>(seconds * 1000000u + nanoseconds / 1000u);
+  const int64_t time = told - static_cast<int64_t>(Micros(theirs)) + static_cast<int64_t>(Micros(ours));
+  self->Told(feedback, time > 0 ? static_cast<uint64_t>(time) : 1, refresh / 1000u);
+}
+
+void WaylandOutput::FrameDiscarded(void* data, struct wp_presentation_feedback*) {
+  auto* feedback = static_cast<Feedback*>(data);
+  feedback->Output->Told(feedback, 0, 0);
+}
+
+void WaylandOutput::Told(Feedback* feedback, uint64_t time, uint64_t refresh) {
+  told_.push_back(Presentation{feedback->Target, feedback->CommittedAt, time, refresh});
+  // A feedback object ends with its one event.
+  std::erase_if(feedback_, [feedback](const std::unique_ptr<Feedback>& f) { return f.get() == feedback; });
+}
 
 void WaylandOutput::Repainted(void* data, wl_callback* callback, uint32_t) {
   auto* self = static_cast<WaylandOutput*>(data);

@@ -92,6 +92,13 @@ short_of_reference && game_fps=$(frames_on_screen serving)
 short_of_reference && fail "the game's frames on screen: $game_fps a second, for a client drawing at each frame callback: $reference_fps"
 echo "frames on screen: the game $game_fps a second, a client drawing at each frame callback $reference_fps"
 echo "pointer to screen: $(grep latency_ "$E2E_TMP/serving.txt" | tr '\n' ' ')"
+# Weston tells when each frame reached the screen, so each tick runs just before the repaint that
+# shows its frame: a move waits half a repaint for the tick on the median, and then a few ms.
+# Ticks run at the frame callbacks instead, it would wait for the repaint after (1.5 periods).
+repaint_us=$(awk -v r="$reference_fps" 'BEGIN { printf "%d", 1e6 / r }')
+median_us=$(sed -n 's/^screen_latency_median_us=//p' "$E2E_TMP/serving.txt")
+[ "${median_us:-999999}" -le "$repaint_us" ] ||
+  fail "a pointer move reached the screen in $median_us µs (median), more than Weston's repaint period of $repaint_us µs"
 xdotool key Escape  # out of the game, back to the menu
 wait_until "menu after Esc" 10 menu_shown
 # The first menu again: a buffer that missed some frame's areas would show old bricks or the

@@ -422,5 +422,233 @@ TEST(FrameLoop, RepaintsThatStopNeitherHangNorSpinTheLoop) {
   for (int n : rig.CommitsPerRepaint(kStart + 3200000)) ASSERT_EQ(n, 1) << "a repaint without exactly one new frame";
 }
 
+// A Wayland compositor that tells when each frame reached the screen (presentation feedback), as
+// the loop sees it: it takes the frames committed before a repaint, shows the last of them
+// `lead` µs later (its presentation) and tells of it then; the frame callback comes at the
+// repaint's end. Like Weston, it repaints only when a frame came; a `restarting` one (Weston's
+// nested outputs) then stops its repaints, and starts them again a while after the next commit,
+// at a new phase. A `hidden` surface is repainted not at all, its frames told discarded (or
+// never told at all).
+struct PresentingRig {
+  PresentingRig(double period, uint64_t lead) : period(period), lead(lead) {
+    loop.Enable(now);
+    scene.Presentations = true;
+  }
+  struct Frame {
+    uint64_t Target = 0, CommittedAt = 0, TickAt = 0;
+  };
+  struct Told {
+    uint64_t At = 0;
+    Frame Of;
+    bool Shown = false;
+  };
+  bool Hidden(uint64_t t) const { return t >= hideFrom && t < hideUntil; }
+  // The first repaint at or after `t` of a compositor repainting at a steady phase.
+  uint64_t PhaseRepaintAfter(uint64_t t) const {
+    const double first = std::ceil((static_cast<double>(t) + static_cast<double>(lead)) / period) * period;
+    return static_cast<uint64_t>(first) - lead;
+  }
+  // Small shifts of the compositor's timer (whole milliseconds, fired up to one early).
+  uint64_t Wobble() { return wobble ? (++wobbles * 7919) % 1000 : 0; }
+
+  void Repaint(uint64_t at) {
+    if (Hidden(at) || pending.empty()) {
+      if (Hidden(at) && discardHidden)
+        for (const Frame& f : pending) told.push_back(Told{at, f, false});
+      if (!Hidden(at) || discardHidden) pending.clear();
+      nextRepaint = restarting ? UINT64_MAX : PhaseRepaintAfter(at + 1);
+      return;
+    }
+    for (size_t i = 0; i + 1 < pending.size(); ++i) {
+      ++replaced;
+      told.push_back(Told{at + lead, pending[i], false});
+    }
+    shown.push_back(pending.back());
+    repaints.push_back(at);
+    told.push_back(Told{at + lead, pending.back(), true});
+    pending.clear();
+    callbackAt = at + 500;
+    nextRepaint = restarting ? at + static_cast<uint64_t>(period) - Wobble() : PhaseRepaintAfter(at + 1);
+  }
+  void Deliver() {
+    for (;;) {
+      uint64_t next = std::min(nextRepaint, callbackAt);
+      for (const Told& t : told) next = std::min(next, t.At);
+      if (next > now) return;
+      if (next == nextRepaint) {
+        Repaint(nextRepaint);
+      } else if (next == callbackAt) {
+        scene.AwaitsRepaint = false;
+        callbackAt = UINT64_MAX;
+      } else {
+        const auto it = std::find_if(told.begin(), told.end(), [&](const Told& t) { return t.At == next; });
+        const Told t = *it;
+        told.erase(it);
+        if (!scene.Presentations) continue;
+        if (t.Shown)
+          loop.FrameShown(t.Of.Target, t.Of.CommittedAt, t.At, 16667);
+        else
+          loop.FrameDiscarded();
+      }
+    }
+  }
+  void Pass() {
+    Deliver();
+    const FrameLoop::Step step = loop.Next(now, scene);
+    if (step.Tick) {
+      const uint64_t tickAt = now;
+      ticks.push_back(now);
+      now += 300;
+      const FrameLoop::Aim aim = loop.AimFrame(now, scene);
+      loop.Presented();
+      pending.push_back(Frame{aim.Target, now, tickAt});
+      if (!scene.AwaitsRepaint) {
+        scene.AwaitsRepaint = true;
+        scene.RepaintAskedAt = now;
+      }
+      if (nextRepaint == UINT64_MAX) nextRepaint = restarting ? now + restartAfter : PhaseRepaintAfter(now);
+      now += 100;
+      loop.Ticked(now);
+      return;
+    }
+    EXPECT_TRUE(step.Until == FrameLoop::kForever || step.Until > now) << "a sleep into the past is a spin";
+    // The wait wakes for the frame callback and the feedback, not for the repaint itself.
+    for (;;) {
+      uint64_t until = std::min(step.Until, callbackAt);
+      for (const Told& t : told) until = std::min(until, t.At);
+      if (nextRepaint < until && nextRepaint > now) {
+        now = nextRepaint;
+        Deliver();
+        continue;
+      }
+      now = std::max(now + 1, until);
+      return;
+    }
+  }
+  void RunUntil(uint64_t end) {
+    while (now < end) Pass();
+  }
+  // From `from` on: the time from each shown frame's tick to its repaint, in order.
+  std::vector<uint64_t> TickToRepaint(uint64_t from) const {
+    std::vector<uint64_t> v;
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (shown[i].TickAt >= from) v.push_back(repaints[i] - shown[i].TickAt);
+    return v;
+  }
+  static uint64_t Median(std::vector<uint64_t> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  }
+
+  double period;
+  uint64_t lead;
+  bool restarting = false;
+  uint64_t restartAfter = 9667;
+  bool wobble = false;
+  int wobbles = 0;
+  bool discardHidden = true;
+  uint64_t hideFrom = UINT64_MAX, hideUntil = UINT64_MAX;
+  FrameLoop loop;
+  FrameLoop::Scene scene;
+  uint64_t now = kStart;
+  uint64_t nextRepaint = UINT64_MAX, callbackAt = UINT64_MAX;
+  std::vector<Frame> pending, shown;
+  std::vector<Told> told;
+  std::vector<uint64_t> ticks, repaints;
+  int replaced = 0;
+};
+
+TEST(FrameLoop, WithPresentationFeedbackATickRunsJustBeforeTheRepaintThatShowsIt) {
+  // Each repaint shows one new frame, never one replaced unseen; with feedback the tick runs just
+  // before the repaint (what the bat shows is that young), without it just after the last one.
+  struct Case {
+    const char* what;
+    bool feedback;
+    double period;
+    uint64_t lead;  // the compositor's repaint before the presentation it tells
+    bool restarting;
+    uint64_t mostTickToRepaint;  // median µs from a frame's tick to its repaint
+  };
+  const std::vector<Case> cases = {
+      {"no presentation feedback, 60 Hz: paced by the frame callbacks", false, 16667, 7000, false, 17000},
+      {"feedback, 60 Hz, repainting 7 ms before the blank", true, 16667, 7000, false, 4000},
+      {"feedback, 60 Hz, repainting 2 ms before the blank", true, 16667, 2000, false, 4000},
+      {"feedback, 50 Hz", true, 20000, 7000, false, 4000},
+      {"feedback, Weston nested: told 11 ms after its repaint, repaints start anew", true, 20667, 11000, true, 4000},
+  };
+  for (const Case& c : cases) {
+    PresentingRig rig(c.period, c.lead);
+    rig.scene.Presentations = c.feedback;
+    rig.restarting = c.restarting;
+    rig.wobble = c.restarting;
+    rig.RunUntil(kStart + 2000000);  // the clock and the lead learnt
+    const size_t fromRepaint = rig.repaints.size();
+    const size_t fromTick = rig.ticks.size();
+    const int replacedBefore = rig.replaced;
+    rig.RunUntil(kStart + 12000000);
+    EXPECT_EQ(rig.replaced, replacedBefore) << c.what << ": a frame replaced unseen";
+    // A repaint a period apart, each with a new frame: none missed (a miss costs a period).
+    const size_t repaints = rig.repaints.size() - fromRepaint;
+    // (Weston's timer fires up to a millisecond early.)
+    const double rate = 1e6 / (c.period - (rig.wobble ? 500 : 0));
+    EXPECT_NEAR(static_cast<double>(repaints) / 10.0, rate, rate * 0.01) << c.what;
+    EXPECT_NEAR(static_cast<double>(rig.ticks.size() - fromTick), static_cast<double>(repaints), 2) << c.what;
+    int late = 0;
+    for (size_t i = fromRepaint + 1; i < rig.repaints.size(); ++i)
+      if (rig.repaints[i] - rig.repaints[i - 1] > c.period * 1.5) ++late;
+    EXPECT_LE(late, 3) << c.what << ": repaints without a new frame";
+    const uint64_t median = PresentingRig::Median(rig.TickToRepaint(kStart + 2000000));
+    EXPECT_LE(median, c.mostTickToRepaint) << c.what;
+    if (!c.feedback) {
+      EXPECT_GT(median, 12000u) << c.what << ": paced by the callbacks, a tick just after the last repaint";
+    }
+  }
+}
+
+TEST(FrameLoop, ACompositorThatTakesFramesEarlierIsFollowed) {
+  // The lead is learnt from frames that missed their presentation, whatever it grows to.
+  PresentingRig rig(16667, 2000);
+  rig.RunUntil(kStart + 2000000);
+  rig.lead = 9000;
+  const size_t from = rig.repaints.size();
+  rig.RunUntil(kStart + 6000000);
+  EXPECT_EQ(rig.replaced, 0);
+  int late = 0;
+  for (size_t i = from + 1; i < rig.repaints.size(); ++i)
+    if (rig.repaints[i] - rig.repaints[i - 1] > 16667 * 1.5) ++late;
+  EXPECT_LE(late, 8) << "repaints without a new frame";
+  EXPECT_LE(PresentingRig::Median(rig.TickToRepaint(kStart + 4000000)), 4000u);
+}
+
+TEST(FrameLoop, FeedbackThatStopsNeitherHangsNorSpinsTheLoop) {
+  // A hidden surface from 1 s to 3 s: its frames told discarded, or not told at all (Weston idle).
+  // Meanwhile the ticks go on at their own 15 ms rhythm; shown again, a frame per repaint, each
+  // tick just before its repaint once the presentations are learnt anew.
+  for (bool discarded : {true, false}) {
+    const std::string what = discarded ? "feedback discarded" : "no feedback at all";
+    PresentingRig rig(16667, 7000);
+    rig.discardHidden = discarded;
+    rig.hideFrom = kStart + 1000000;
+    rig.hideUntil = kStart + 3000000;
+    rig.RunUntil(kStart + 3500000);
+    const int replacedBefore = rig.replaced;  // (the frames made while hidden, shown by none)
+    rig.RunUntil(kStart + 4500000);
+    const auto ticksIn = [&](uint64_t from, uint64_t to) {
+      return std::count_if(rig.ticks.begin(), rig.ticks.end(), [&](uint64_t t) { return t >= from && t < to; });
+    };
+    EXPECT_NEAR(static_cast<double>(ticksIn(kStart + 1200000, kStart + 2800000)), 1.6 * 66.67, 5) << what;
+    EXPECT_NEAR(static_cast<double>(ticksIn(kStart + 3500000, kStart + 4500000)), 60, 2) << what;
+    size_t from = 0;
+    while (from < rig.repaints.size() && rig.repaints[from] < kStart + 3500000) ++from;
+    // (One may miss as the lead is tried shorter.)
+    int late = 0;
+    for (size_t i = from + 1; i < rig.repaints.size(); ++i)
+      if (rig.repaints[i] - rig.repaints[i - 1] > 16667 + 10) ++late;
+    EXPECT_LE(late, 1) << what << ": repaints without a new frame";
+    EXPECT_EQ(rig.replaced, replacedBefore) << what << ": a frame replaced unseen";
+    EXPECT_LE(PresentingRig::Median(rig.TickToRepaint(kStart + 3500000)), 4000u) << what;
+  }
+}
+
 }  // namespace
 }  // namespace kloss
