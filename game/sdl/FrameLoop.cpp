@@ -51,12 +51,18 @@ void FrameLoop::FrameShown(uint64_t target, uint64_t committedAt, uint64_t time,
     // The presentation's count is its place on the clock: compositors need not count them.
     msc = clock_.FirstAt(time - static_cast<uint64_t>(clock_.Period() / 2));
     if (target != 0) {
-      const int64_t slack = static_cast<int64_t>(clock_.TimeOf(target)) - static_cast<int64_t>(committedAt);
-      if (msc > target && slack < static_cast<int64_t>(clock_.Period())) {
-        // Missed: the compositor had taken its frame for the presentation before this one came.
+      // Shown a quarter period or more after the presentation it was meant for (at a later one,
+      // or at one of repaints started anew at another phase, as Weston's nested outputs do):
+      // the compositor had taken its frame for that presentation before this one came.
+      const double period = clock_.Period();
+      const int64_t planned = static_cast<int64_t>(clock_.TimeOf(target));
+      const int64_t slack = planned - static_cast<int64_t>(committedAt);
+      if (static_cast<double>(time) > static_cast<double>(planned) + period / 4) {
         // (One committed a period ahead that missed tells of a repaint skipped, not of a lead.)
-        leadFloor_ = std::max<int64_t>(leadFloor_, slack);
-        lead_ = std::max(RepaintLead(), leadFloor_ + kLeadRoom);
+        if (slack < static_cast<int64_t>(period)) {
+          leadFloor_ = std::max<int64_t>(leadFloor_, slack);
+          lead_ = std::max(RepaintLead(), leadFloor_ + kLeadRoom);
+        }
       } else if (msc == target) {
         leadFloor_ -= std::min(leadFloor_, kFloorWear);
         lead_ = std::max(leadFloor_ + kLeadRoom, RepaintLead() - kLeadTrial);

@@ -574,7 +574,7 @@ TEST(FrameLoop, WithPresentationFeedbackATickRunsJustBeforeTheRepaintThatShowsIt
       {"feedback, 60 Hz, repainting 7 ms before the blank", true, 16667, 7000, false, 4000},
       {"feedback, 60 Hz, repainting 2 ms before the blank", true, 16667, 2000, false, 4000},
       {"feedback, 50 Hz", true, 20000, 7000, false, 4000},
-      {"feedback, Weston nested: told 11 ms after its repaint, repaints start anew", true, 20667, 11000, true, 4000},
+      {"feedback, Weston nested: told 13 ms after its repaint, repaints start anew", true, 22667, 13000, true, 4000},
   };
   for (const Case& c : cases) {
     PresentingRig rig(c.period, c.lead);
