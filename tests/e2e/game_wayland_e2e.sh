@@ -4,7 +4,9 @@
 # through its X window and go on to the focused Wayland client). With SDL_VIDEODRIVER=wayland
 # the menu is shown with no error, the bat follows the pointer, '2' starts a random level, Esc
 # ends the game with 0, and SIGTERM ends it within a second, also once Weston has stopped
-# repainting (its idle blank: no frame callbacks come any more).
+# repainting (its idle blank: no frame callbacks come any more). Every repaint shows a new frame,
+# with Weston's presentation feedback and without it (hidden by presentation_hide_shim.c), and
+# with it a pointer move reaches the screen clearly sooner: within a repaint period (median).
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
@@ -17,6 +19,8 @@ fi
 libs=$(pkg-config --cflags --libs xcb xcb-present xcb-damage xcb-xtest) || fail "no xcb development files"
 # shellcheck disable=SC2086
 cc -O2 "$(dirname "$0")/blank_watch.c" -o "$E2E_TMP/blank_watch" $libs -lpthread || fail "cannot build the watcher"
+cc -shared -fPIC -O2 "$(dirname "$0")/presentation_hide_shim.c" -o "$E2E_TMP/presentation_hide_shim.so" ||
+  fail "cannot build the shim"
 
 now_ns() { date +%s%N; }
 weston_window() { xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor - screen0"/ && !n++ { print $1 }' | grep .; }
@@ -111,6 +115,28 @@ xdotool key Escape
 wait_exit "$GAME_PID" 10
 [ "$exit_status" -eq 0 ] || fail "Esc: exit status $exit_status ($(cat "$E2E_TMP/game.log"))"
 echo "menu, bat, random level and Esc on Weston: ok"
+
+# Without presentation feedback (the global hidden from the game) the frame callbacks pace the
+# ticks: still a frame per repaint, but each tick runs after the repaint before the one that
+# shows it, and the pointer's moves take that much longer to reach the screen.
+start_wayland_game LD_PRELOAD="$E2E_TMP/presentation_hide_shim.so"
+xdotool windowfocus "$(weston_window)"
+xdotool key 2
+wait_until "random level's serve screen without feedback" 20 serving_shown
+point 100 672
+game_fps=$(frames_on_screen callbacks)
+short_of_reference && game_fps=$(frames_on_screen callbacks)
+short_of_reference && fail "without feedback, the game's frames on screen: $game_fps a second, for a client drawing at each frame callback: $reference_fps"
+callback_median_us=$(sed -n 's/^screen_latency_median_us=//p' "$E2E_TMP/callbacks.txt")
+echo "without feedback: frames on screen $game_fps a second; pointer to screen: $(grep latency_ "$E2E_TMP/callbacks.txt" | tr '\n' ' ')"
+[ $((median_us * 4)) -le $((callback_median_us * 3)) ] ||
+  fail "paced by presentation feedback, a pointer move reached the screen in $median_us µs (median), not clearly sooner than in $callback_median_us µs by the frame callbacks"
+echo "pointer to screen (median): $median_us µs paced by presentation feedback, $callback_median_us µs by the frame callbacks"
+stamp=$(now_ns)
+kill -TERM "$GAME_PID"
+wait_exit "$GAME_PID" 5
+took=$((($(now_ns) - stamp) / 1000000))
+[ "$took" -le 1000 ] || fail "SIGTERM without feedback ended the game after $took ms (at most 1000)"
 
 start_wayland_game
 stamp=$(now_ns)
