@@ -84,10 +84,12 @@ WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout) {
   if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
     return WaitResult::NotX11;
   // SDL's own wait pumps twice around the same sleep. Nothing may be left read but unhandled,
-  // in SDL's queue or in Xlib's, or the sleep would keep it waiting.
+  // in SDL's queue, in Xlib's or in xcb's beneath it (events that came with the reply to a
+  // question asked since the last pump), or the sleep would keep it waiting: the loop may
+  // sleep until the next event. Our requests go out first, for the same reason.
   Display* display = info.info.x11.display;
   if (QuitSignalled() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
-      QLength(display) > 0)
+      XEventsQueued(display, QueuedAfterFlush) > 0)
     return WaitResult::Woken;
   pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
   const timespec span{static_cast<time_t>(timeout / 1000000u), static_cast<long>(timeout % 1000000u) * 1000};

@@ -18,6 +18,12 @@
 #include "sdl/Typing.h"
 
 namespace kloss {
+namespace {
+
+// Where the wait is SDL's, how often a quit signal is looked for (ms).
+constexpr uint64_t kSignalLook = 50;
+
+}  // namespace
 
 SdlMedia::SdlMedia() : canvas_(back_, [this](const std::string& m) { ShowErrorBox(m, window_); }) {}
 
@@ -107,6 +113,16 @@ FrameLoop::Scene SdlMedia::Scene() const {
   scene.CountOpen = blanks != nullptr && blanks->CountOpen();
   scene.Active = active_;
   return scene;
+}
+
+bool SdlMedia::Settled() {
+  // The pointer must be over the window: moved elsewhere it sends us no events, yet the bat
+  // follows it. A display that is not ready is left to the ticks, which restore it.
+  if (!initialized_ || busy_ || presenter_.NeedsRestore() || window_ == nullptr || SDL_GetMouseFocus() != window_)
+    return false;
+  bool settled = false;
+  Guarded([&] { settled = form_->TickChangesNothing(); }, window_);
+  return settled;
 }
 
 void SdlMedia::FinalizeDisplay() {
@@ -209,6 +225,9 @@ uint32_t SdlMedia::TimeOfDaySeed() {
 }
 
 void SdlMedia::Dispatch(const SDL_Event& event) {
+  // Whatever comes may change the game or its picture, except the pointer's moves (the game
+  // asks where the pointer is) and the X events that SDL passes on besides its own.
+  if (event.type != SDL_MOUSEMOTION && event.type != SDL_SYSWMEVENT) loop_.Happened();
   switch (event.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -269,7 +288,10 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
       }
       break;
     case SDL_SYSWMEVENT:
-      if (screen_.Examine(*event.syswm.msg)) FocusChanged();
+      if (screen_.Examine(*event.syswm.msg)) {
+        loop_.Happened();
+        FocusChanged();
+      }
       break;
     default:
       break;
@@ -298,8 +320,9 @@ void SdlMedia::WaitForEvents(uint64_t maxWait) {
   const WaitResult waited = WaitOnDisplayConnection(window_, maxWait);
   quiet_ = waited == WaitResult::TimedOut;
   if (waited != WaitResult::NotX11) return;
+  // A quit signal does not end SDL's own wait: it is looked for at least every 50 ms.
   SDL_Event event;
-  const uint64_t ms = std::min<uint64_t>((maxWait + 999) / 1000, 1u << 30);
+  const uint64_t ms = std::min<uint64_t>((maxWait + 999) / 1000, kSignalLook);
   if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) Dispatch(event);
 }
 
@@ -316,7 +339,9 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   if (closed_) return;
   const uint64_t now = NowMicros();
   presenter_.Service(now);
-  const FrameLoop::Step step = loop_.Next(now, Scene());
+  FrameLoop::Scene scene = Scene();
+  scene.Settled = loop_.Enabled() && active_ && Settled();
+  const FrameLoop::Step step = loop_.Next(now, scene);
   if (XPresent* blanks = presenter_.Blanks()) {
     if (step.AskBlank) blanks->Ask(loop_.Clock(), now);
     if (step.AskCountOf != 0) blanks->AskCount(step.AskCountOf);

@@ -107,6 +107,8 @@ class SdlMedia : public Media {
   void Tick(int lag);
   // What the loop's timing needs to know of the display and the game now.
   FrameLoop::Scene Scene() const;
+  // A tick now could change nothing, and whatever could change that comes as an event.
+  bool Settled();
   // Hands the waiting events to the window, after asking the system for new ones when `pump`.
   void HandleEvents(bool pump);
 
