@@ -352,6 +352,8 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   }
   uint64_t wait = maxWait == UINT32_MAX ? UINT64_MAX : uint64_t{maxWait} * 1000;
   if (step.Until != FrameLoop::kForever) wait = std::min(wait, step.Until > now ? step.Until - now : 0);
+  // Present given up is tried again at its time, also while the loop rests.
+  if (const uint64_t retry = presenter_.RetryAt(); retry != 0) wait = std::min(wait, retry > now ? retry - now : 0);
   // Sleep until the next event or the next tick: the loop must not spin a core. A sound device
   // that has been quiet for a while is put to rest first, so that nothing wakes in vain.
   const uint32_t ms = SDL_GetTicks();
