@@ -78,7 +78,7 @@ uint64_t NowMicros() {
   return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
 }
 
-WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout) {
+WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout, bool events) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
@@ -88,15 +88,19 @@ WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout) {
   // question asked since the last pump), or the sleep would keep it waiting: the loop may
   // sleep until the next event. Our requests go out first, for the same reason.
   Display* display = info.info.x11.display;
-  if (QuitSignalled() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
-      XEventsQueued(display, QueuedAfterFlush) > 0)
+  if (QuitSignalled()) return WaitResult::Woken;
+  if (!events) XFlush(display);
+  if (events && (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
+                 XEventsQueued(display, QueuedAfterFlush) > 0))
     return WaitResult::Woken;
-  pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+  pollfd watched[2] = {{wakePipe[0], POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
   const timespec span{static_cast<time_t>(timeout / 1000000u), static_cast<long>(timeout % 1000000u) * 1000};
-  // Woken by the display, a quit signal (its byte, or the interrupted call) or the time. The
+  // Woken by a quit signal (its byte, or the interrupted call), the display or the time. The
   // byte is taken: the flag keeps the quit, and a byte left behind would wake every later wait.
-  const int ready = ppoll(watched, wakePipe[0] >= 0 ? 2 : 1, &span, nullptr);
-  if (ready > 0 && (watched[1].revents & POLLIN) != 0) ClearQuitWake();
+  const nfds_t count = (wakePipe[0] >= 0 ? 1 : 0) + (events ? 1 : 0);
+  pollfd* first = wakePipe[0] >= 0 ? &watched[0] : &watched[1];
+  const int ready = count > 0 ? ppoll(first, count, &span, nullptr) : ppoll(nullptr, 0, &span, nullptr);
+  if (ready > 0 && wakePipe[0] >= 0 && (watched[0].revents & POLLIN) != 0) ClearQuitWake();
   return ready == 0 ? WaitResult::TimedOut : WaitResult::Woken;
 }
 

@@ -315,10 +315,11 @@ void SdlMedia::HandleEvents(bool pump) {
   while (!closed_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event);
 }
 
-void SdlMedia::WaitForEvents(uint64_t maxWait) {
+void SdlMedia::WaitForEvents(uint64_t maxWait, bool events) {
   if (maxWait == 0) return;
-  const WaitResult waited = WaitOnDisplayConnection(window_, maxWait);
-  quiet_ = waited == WaitResult::TimedOut;
+  const WaitResult waited = WaitOnDisplayConnection(window_, maxWait, events);
+  // Nothing to pump only when the connection was watched and stayed quiet.
+  quiet_ = events && waited == WaitResult::TimedOut;
   if (waited != WaitResult::NotX11) return;
   // A quit signal does not end SDL's own wait: it is looked for at least every 50 ms.
   SDL_Event event;
@@ -359,7 +360,7 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   const uint32_t ms = SDL_GetTicks();
   sound_.Rest(ms);
   wait = std::min<uint64_t>(wait, uint64_t{sound_.UntilRest(ms)} * 1000);
-  WaitForEvents(wait);
+  WaitForEvents(wait, step.WakeOnEvents);
 }
 
 void SdlMedia::RunMessageLoop() {

@@ -101,8 +101,9 @@ class SdlMedia : public Media {
   // Keeps the pointer inside the window while it has the focus.
   void ConfinePointer(bool confine);
   void ReleaseDisplay();
-  // Sleeps until an event comes or `maxWait` µs have passed.
-  void WaitForEvents(uint64_t maxWait);
+  // Sleeps until an event comes or `maxWait` µs have passed; without `events`, until a quit
+  // signal or the time only (where the wait is on the X connection).
+  void WaitForEvents(uint64_t maxWait, bool events = true);
   // Runs one tick of the frame timer with its lag count.
   void Tick(int lag);
   // What the loop's timing needs to know of the display and the game now.
