@@ -23,6 +23,20 @@ int32_t BatDeflection(int8_t offset) {
   return 0;
 }
 
+// The collision step's tests, shared with the question whether it would do anything.
+bool OnWallLine(int32_t ballX, int32_t ballY, int32_t halfW, int32_t halfH, int32_t width) {
+  return ballX <= halfW || ballX >= width - halfW || ballY <= halfH;
+}
+
+// The bat tests the ball's centre against a one-pixel-tall rectangle, both ends included.
+bool OnBat(int32_t ballX, int32_t ballY, int32_t halfH, Rect bat) {
+  return ballX >= bat.Left && ballX <= bat.Right && ballY + halfH >= bat.Top && ballY <= bat.Bottom;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return !(b.Left >= a.Right || a.Left >= b.Right || b.Top >= a.Bottom || a.Top >= b.Bottom);
+}
+
 }  // namespace
 
 uint8_t BounceDirection(uint8_t direction, uint8_t sides) {
@@ -91,8 +105,7 @@ bool TForm1::CollisionStep(const Sprite* ballSurface, Media& display, Rect bat, 
 
   if (ballY >= height) return false;  // no bottom wall: the ball is lost
 
-  // The bat tests the ball's centre against a one-pixel-tall rectangle, both ends included.
-  if (ballX >= bat.Left && ballX <= bat.Right && ballY + halfH >= bat.Top && ballY <= bat.Bottom) {
+  if (OnBat(ballX, ballY, halfH, bat)) {
     DD.PlaySoundEffect(kBatSound, false);
     if (ballDirection & dirDown) {
       ballDirection = static_cast<uint8_t>(ballDirection - dirDown + dirUp);
@@ -115,9 +128,7 @@ bool TForm1::CollisionStep(const Sprite* ballSurface, Media& display, Rect bat, 
       if (brick.Strength == 0) continue;
       const Rect brickRect{brick.X, brick.Y, brick.X + brick.Width, brick.Y + brick.Height};
       // Cheap rejection first: most bricks are nowhere near the ball.
-      if (brickRect.Left >= ballRect.Right || ballRect.Left >= brickRect.Right || brickRect.Top >= ballRect.Bottom ||
-          ballRect.Top >= brickRect.Bottom)
-        continue;
+      if (!Overlap(ballRect, brickRect)) continue;
       const uint8_t sides = BrickHitSides(ballRect, brickRect);
       if (sides == 0) continue;
       DD.PlaySoundEffect(kBrickSound, false);
@@ -128,6 +139,20 @@ bool TForm1::CollisionStep(const Sprite* ballSurface, Media& display, Rect bat, 
     }
   }
   return true;
+}
+
+bool TForm1::BallTouchesAnything(const Sprite* ballSurface, Rect bat, int32_t ballX, int32_t ballY) const {
+  const int32_t halfW = SpriteWidth(ballSurface) / 2;
+  const int32_t halfH = SpriteHeight(ballSurface) / 2;
+  if (OnWallLine(ballX, ballY, halfW, halfH, DD.DisplayWidth()) || ballY >= DD.DisplayHeight() ||
+      OnBat(ballX, ballY, halfH, bat))
+    return true;
+  const Rect ballRect{ballX - halfW, ballY - halfH, ballX + halfW, ballY + halfH};
+  for (const auto& row : Bricks)
+    for (const auto& brick : row)
+      if (brick.Strength != 0 && Overlap(ballRect, Rect{brick.X, brick.Y, brick.X + brick.Width, brick.Y + brick.Height}))
+        return true;
+  return false;
 }
 
 }  // namespace kloss

@@ -59,4 +59,12 @@ void TForm1::DXTimerTimer(int) {
   DD.PresentFrame();
 }
 
+bool TForm1::TickChangesNothing() {
+  // Play moves the ball; a state without a screen of its own is left to the tick. Sprites that
+  // are not there (between the display's events) are left to it too.
+  if ((GameState != gsMenu && GameState != gsServing) || BatSurface == nullptr || BallSurface == nullptr) return false;
+  if (PointerBatX() != BatX) return false;
+  return !BallTouchesAnything(BallSurface, BatTopEdge(), BallX, BallY);
+}
+
 }  // namespace kloss

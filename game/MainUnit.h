@@ -84,6 +84,9 @@ class TForm1 : public WindowEvents {
   bool CollisionStep(const Sprite* ballSurface, Media& display, Rect bat, int32_t& ballSpeedX,
                      int32_t& ballX, int32_t& ballY, uint8_t& ballDirection);
   uint8_t BrickHitSides(Rect ball, Rect brick) const;
+  // The collision step would act on a ball at (ballX, ballY): a wall line, the loss line, the
+  // bat or a brick it overlaps (even one it would not strike).
+  bool BallTouchesAnything(const Sprite* ballSurface, Rect bat, int32_t ballX, int32_t ballY) const;
 
   // Levels.
   void FindLevelFiles();
@@ -100,6 +103,9 @@ class TForm1 : public WindowEvents {
   // The bat's top edge at BatX, one pixel high: what the ball bounces off.
   Rect BatTopEdge() const;
   void DXTimerTimer(int lagCount) override;
+  // In the menu or waiting for a serve, the bat where the pointer puts it and the parked ball
+  // touching nothing: a tick would draw the same frame from the same state.
+  bool TickChangesNothing() override;
   void FormKeyPress(char& key) override;
   void DDMouseUp(MouseButton button, int x, int y) override;
 

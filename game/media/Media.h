@@ -44,6 +44,9 @@ class WindowEvents {
   virtual void FormKeyPress(char& key) = 0;
   virtual void DDMouseUp(MouseButton button, int x, int y) = 0;
   virtual void DXTimerTimer(int lagCount) = 0;
+  // A tick now would change nothing, neither the state nor the frame it draws from it, so the
+  // loop may skip it. False unless the window knows better.
+  virtual bool TickChangesNothing() { return false; }
 };
 
 class Media {

@@ -81,24 +81,29 @@ uint64_t NowMicros() {
 
 namespace {
 
-// Woken by the display, a quit signal (its byte, or the interrupted call) or the time. The byte
-// is taken: the flag keeps the quit, and a byte left behind would wake every later wait.
+// Woken by a quit signal (its byte, or the interrupted call), the display or the time; a
+// negative `displayFd` is not watched. The byte is taken: the flag keeps the quit, and a byte
+// left behind would wake every later wait.
 int PollDisplayAndQuit(int displayFd, uint64_t timeout, bool& displayReady) {
-  pollfd watched[2] = {{displayFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+  pollfd watched[2] = {{wakePipe[0], POLLIN, 0}, {displayFd, POLLIN, 0}};
   const timespec span{static_cast<time_t>(timeout / 1000000u), static_cast<long>(timeout % 1000000u) * 1000};
-  const int ready = ppoll(watched, wakePipe[0] >= 0 ? 2 : 1, &span, nullptr);
-  if (ready > 0 && (watched[1].revents & POLLIN) != 0) ClearQuitWake();
-  displayReady = ready > 0 && (watched[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+  const int ready = ppoll(watched, 2, &span, nullptr);
+  if (ready > 0 && (watched[0].revents & POLLIN) != 0) ClearQuitWake();
+  displayReady = ready > 0 && (watched[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
   return ready;
 }
 
-WaitResult WaitOnWayland(wl_display* display, uint64_t timeout) {
+WaitResult WaitOnWayland(wl_display* display, uint64_t timeout, bool events) {
+  bool readable = false;
+  if (!events) {
+    // A request still unsent (a frame's commit whose send would have blocked) goes first.
+    wl_display_flush(display);
+    return PollDisplayAndQuit(-1, timeout, readable) == 0 ? WaitResult::TimedOut : WaitResult::Woken;
+  }
   // Events read but not dispatched (by a call of SDL's, say) would never wake the poll: SDL's
   // next pump dispatches them. What is read here goes to the queues for that pump too.
   if (wl_display_prepare_read(display) != 0) return WaitResult::Woken;
-  // A request still unsent (a frame's commit whose send would have blocked) goes first.
   wl_display_flush(display);
-  bool readable = false;
   const int ready = PollDisplayAndQuit(wl_display_get_fd(display), timeout, readable);
   if (readable)
     wl_display_read_events(display);
@@ -109,22 +114,27 @@ WaitResult WaitOnWayland(wl_display* display, uint64_t timeout) {
 
 }  // namespace
 
-WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout) {
+WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout, bool events) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
       (info.subsystem != SDL_SYSWM_X11 && info.subsystem != SDL_SYSWM_WAYLAND))
     return WaitResult::NotX11;
   // SDL's own wait pumps twice around the same sleep. Nothing may be left read but unhandled,
-  // in SDL's queue or in Xlib's, or the sleep would keep it waiting.
-  if (QuitSignalled() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+  // in SDL's queue, in Xlib's or in xcb's beneath it (events that came with the reply to a
+  // question asked since the last pump), or the sleep would keep it waiting: the loop may
+  // sleep until the next event. Our requests go out first, for the same reason.
+  if (QuitSignalled()) return WaitResult::Woken;
+  if (events && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     return WaitResult::Woken;
-  if (info.subsystem == SDL_SYSWM_WAYLAND) return WaitOnWayland(info.info.wl.display, timeout);
+  if (info.subsystem == SDL_SYSWM_WAYLAND) return WaitOnWayland(info.info.wl.display, timeout, events);
   Display* display = info.info.x11.display;
-  if (QLength(display) > 0) return WaitResult::Woken;
+  if (!events) XFlush(display);
+  if (events && XEventsQueued(display, QueuedAfterFlush) > 0) return WaitResult::Woken;
   bool readable = false;
-  return PollDisplayAndQuit(ConnectionNumber(display), timeout, readable) == 0 ? WaitResult::TimedOut
-                                                                               : WaitResult::Woken;
+  return PollDisplayAndQuit(events ? ConnectionNumber(display) : -1, timeout, readable) == 0
+             ? WaitResult::TimedOut
+             : WaitResult::Woken;
 }
 
 }  // namespace kloss

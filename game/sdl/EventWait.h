@@ -15,8 +15,9 @@ enum class WaitResult {
 };
 
 // Sleeps on the X or Wayland connection of `window` until it is readable, a quit signal comes or
-// `timeout` µs have passed; returns at once when an event is already read and waiting.
-WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout);
+// `timeout` µs have passed; returns at once when an event is already read and waiting. Without
+// `events`, the connection is not watched: only a quit signal or the time ends the sleep.
+WaitResult WaitOnDisplayConnection(SDL_Window* window, uint64_t timeout, bool events = true);
 
 // SIGINT and SIGTERM end the game as closing its window does. SDL would turn them into a quit
 // event only inside a pump, which a quiet loop skips: a handler of our own marks them and wakes

@@ -139,63 +139,57 @@ FrameLoop::Step FrameLoop::Next(uint64_t now, const Scene& scene) {
   Step step;
   if (!timer_.Enabled() || !scene.Active) return step;
   // Nothing a tick could change, and the picture on screen is the game's: the ticks would only
-  // repeat it, so the loop sleeps until an event, and asks nothing of the display meanwhile.
-  if (scene.Settled && shown_) {
-    resting_ = true;
-    return step;
-  }
+  // repeat it.
+  const bool idle = scene.Settled && shown_;
+  if (idle && resting_) return step;
   if (resting_) {
     resting_ = false;
     woken_ = true;
   }
   if (woken_ && clock_.LastTime() + kFresh >= now) woken_ = false;
-  // The next blank is asked for at every tick; the answer is read at the one after.
-  step.AskBlank = scene.Blanks;
   const uint32_t ms = Millis(now);
-  if (InStepWithBlanks(now, scene)) {
-    if (scene.Blanks && !scene.CountOpen) step.AskCountOf = CountToAsk(now, step.Until);
-    // As late before the blank its frame aims at as the ticks of late have needed.
-    FramePacer::Plan plan = pacer_.Next(clock_, now, Margin(scene), Grace(scene));
-    if (plan.Due <= now && scene.AwaitsRepaint) {
-      // The last frame missed its repaint and waits for the next: a frame now would replace it
-      // unseen. It takes that presentation; this tick aims at the one after.
-      pacer_.Aimed(plan.Target);
-      plan = pacer_.Next(clock_, now, Margin(scene), Grace(scene));
-    }
-    if (plan.Due <= now) {
-      inTick_ = true;
-      tickAtBlank_ = true;
-      tick_ = plan;
-      tickStart_ = now;
-      waited_ = 0;
-      presented_ = false;
-      happenedInTick_ = false;
-      step.Tick = true;
-      step.Lag = timer_.Force(ms);
-      return step;
-    }
-    step.Until = std::min(step.Until, plan.Due);
-    return step;
+  const bool atBlanks = InStepWithBlanks(now, scene);
+  // As late before the blank its frame aims at as the ticks of late have needed.
+  FramePacer::Plan plan = atBlanks ? pacer_.Next(clock_, now, Margin(scene), Grace(scene)) : FramePacer::Plan{};
+  if (atBlanks && plan.Due <= now && scene.AwaitsRepaint) {
+    // The last frame missed its repaint and waits for the next: a frame now would replace it
+    // unseen. It takes that presentation; this tick aims at the one after.
+    pacer_.Aimed(plan.Target);
+    plan = pacer_.Next(clock_, now, Margin(scene), Grace(scene));
   }
   // A frame the compositor has not yet repainted would only be replaced by the next: the tick
   // waits for the repaint, whose callback wakes the loop.
-  if (scene.AwaitsRepaint && now < scene.RepaintAskedAt + kRepaintStall) {
+  const bool awaitsRepaint = !atBlanks && scene.AwaitsRepaint && now < scene.RepaintAskedAt + kRepaintStall;
+  const bool due = atBlanks ? plan.Due <= now : !awaitsRepaint && timer_.Wait(ms) == 0;
+  // Still idle when the next tick is due: the loop sleeps until an event instead, and asks
+  // nothing of the display meanwhile. (Not at once after a tick: a pointer that moves on would
+  // wake it again within the frame.)
+  if (idle && due) {
+    resting_ = true;
+    return step;
+  }
+  // The next blank is asked for at every tick; the answer is read at the one after.
+  step.AskBlank = scene.Blanks;
+  if (atBlanks && scene.Blanks && !scene.CountOpen) step.AskCountOf = CountToAsk(now, step.Until);
+  if (awaitsRepaint) {
+    // The repaint's callback comes on the display's connection, which the wait watches.
     step.Until = scene.RepaintAskedAt + kRepaintStall;
     return step;
   }
-  if (const int lag = timer_.Poll(ms)) {
-    inTick_ = true;
-    tickAtBlank_ = false;
-    tick_ = FramePacer::Plan{};
-    tickStart_ = now;
-    waited_ = 0;
-    presented_ = false;
-    happenedInTick_ = false;
-    step.Tick = true;
-    step.Lag = lag;
+  if (!due) {
+    step.Until = std::min(step.Until, atBlanks ? plan.Due : now + uint64_t{timer_.Wait(ms)} * 1000);
+    step.WakeOnEvents = false;
     return step;
   }
-  step.Until = now + uint64_t{timer_.Wait(ms)} * 1000;
+  inTick_ = true;
+  tickAtBlank_ = atBlanks;
+  tick_ = plan;
+  tickStart_ = now;
+  waited_ = 0;
+  presented_ = false;
+  happenedInTick_ = false;
+  step.Tick = true;
+  step.Lag = atBlanks ? timer_.Force(ms) : timer_.Poll(ms);
   return step;
 }
 

@@ -30,12 +30,15 @@ class FrameLoop {
     bool Presentations = false;
   };
 
-  // What to do next: ask the display first where told, then tick now, or sleep until an event
-  // comes or `Until` (never, at kForever).
+  // What to do next: ask the display first where told, then tick now, or sleep until `Until`
+  // (never, at kForever) or, where `WakeOnEvents`, an event that comes first. While ticks come
+  // events wait for the next one: it reads the pointer anyway, and its frame is the first that
+  // can show what they did.
   struct Step {
     bool Tick = false;
     int Lag = 0;                // the tick's lag count
     uint64_t Until = kForever;  // when not ticking
+    bool WakeOnEvents = true;
     bool AskBlank = false;      // ask to hear of the next blank
     uint64_t AskCountOf = 0;    // ask the display's count of this blank (0: not now)
   };

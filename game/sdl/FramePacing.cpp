@@ -15,7 +15,12 @@ constexpr uint64_t kNewestReport = 10000;
 
 void BlankClock::Blank(uint64_t msc, uint64_t ust, uint64_t now) {
   const Report report{msc, ust};
-  if (ust > now + kNewestReport || now - ust > kOldestReport) {
+  // One read long after its blank is still ours where it falls on the rhythm: the loop slept
+  // while nothing was drawn, with the question open.
+  const bool onRhythm =
+      Steady() && msc > last_.Msc && ust > last_.Ust &&
+      std::abs(static_cast<double>(ust - last_.Ust) / static_cast<double>(msc - last_.Msc) - period_) <= period_ / 8;
+  if (ust > now + kNewestReport || (now - ust > kOldestReport && !onRhythm)) {
     Reset();
     return;
   }
@@ -48,8 +53,9 @@ void BlankClock::Blank(uint64_t msc, uint64_t ust, uint64_t now) {
   reports_[(first_ + count_) % reports_.size()] = report;
   ++count_;
   last_ = report;
-  // Measured over the longest stretch kept, but no longer than kSpan.
-  while (count_ > 2 && ust - reports_[first_].Ust > kSpan) {
+  // Measured over the longest stretch kept, but no longer than kSpan; enough reports are kept
+  // for the clock to stay steady after a pause in the questions.
+  while (count_ > kSteadyReports && ust - reports_[first_].Ust > kSpan) {
     first_ = (first_ + 1) % static_cast<int>(reports_.size());
     --count_;
   }

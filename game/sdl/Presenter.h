@@ -72,6 +72,8 @@ class Presenter {
   bool Composited() const { return x_ != nullptr && x_->Composited(); }
   // The window's buffers where SDL runs on Wayland: their frames follow the compositor's repaints.
   WaylandOutput* Repaints() const { return wl_.get(); }
+  // When Service will try Present again (0: it will not), for a loop that sleeps till then.
+  uint64_t RetryAt() const { return x_ == nullptr && made_ ? retryAt_ : 0; }
   // Waits until the server no longer reads the pixmap for the last frame (through Present).
   void WaitForPixmap() {
     if (x_ != nullptr) x_->WaitIdle(*clock_, *margin_);

@@ -18,6 +18,12 @@
 #include "sdl/Typing.h"
 
 namespace kloss {
+namespace {
+
+// Where the wait is SDL's, how often a quit signal is looked for (ms).
+constexpr uint64_t kSignalLook = 50;
+
+}  // namespace
 
 SdlMedia::SdlMedia() : canvas_(back_, [this](const std::string& m) { ShowErrorBox(m, window_); }) {}
 
@@ -113,6 +119,16 @@ FrameLoop::Scene SdlMedia::Scene() const {
     scene.Presentations = repaints->TellsPresentations();
   }
   return scene;
+}
+
+bool SdlMedia::Settled() {
+  // The pointer must be over the window: moved elsewhere it sends us no events, yet the bat
+  // follows it. A display that is not ready is left to the ticks, which restore it.
+  if (!initialized_ || busy_ || presenter_.NeedsRestore() || window_ == nullptr || SDL_GetMouseFocus() != window_)
+    return false;
+  bool settled = false;
+  Guarded([&] { settled = form_->TickChangesNothing(); }, window_);
+  return settled;
 }
 
 void SdlMedia::FinalizeDisplay() {
@@ -215,6 +231,9 @@ uint32_t SdlMedia::TimeOfDaySeed() {
 }
 
 void SdlMedia::Dispatch(const SDL_Event& event) {
+  // Whatever comes may change the game or its picture, except the pointer's moves (the game
+  // asks where the pointer is) and the X events that SDL passes on besides its own.
+  if (event.type != SDL_MOUSEMOTION && event.type != SDL_SYSWMEVENT) loop_.Happened();
   switch (event.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -275,7 +294,10 @@ void SdlMedia::Dispatch(const SDL_Event& event) {
       }
       break;
     case SDL_SYSWMEVENT:
-      if (screen_.Examine(*event.syswm.msg)) FocusChanged();
+      if (screen_.Examine(*event.syswm.msg)) {
+        loop_.Happened();
+        FocusChanged();
+      }
       break;
     default:
       break;
@@ -299,13 +321,15 @@ void SdlMedia::HandleEvents(bool pump) {
   while (!closed_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(event);
 }
 
-void SdlMedia::WaitForEvents(uint64_t maxWait) {
+void SdlMedia::WaitForEvents(uint64_t maxWait, bool events) {
   if (maxWait == 0) return;
-  const WaitResult waited = WaitOnDisplayConnection(window_, maxWait);
-  quiet_ = waited == WaitResult::TimedOut;
+  const WaitResult waited = WaitOnDisplayConnection(window_, maxWait, events);
+  // Nothing to pump only when the connection was watched and stayed quiet.
+  quiet_ = events && waited == WaitResult::TimedOut;
   if (waited != WaitResult::NotX11) return;
+  // A quit signal does not end SDL's own wait: it is looked for at least every 50 ms.
   SDL_Event event;
-  const uint64_t ms = std::min<uint64_t>((maxWait + 999) / 1000, 1u << 30);
+  const uint64_t ms = std::min<uint64_t>((maxWait + 999) / 1000, kSignalLook);
   if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) Dispatch(event);
 }
 
@@ -325,7 +349,9 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   if (WaylandOutput* repaints = presenter_.Repaints())
     for (const WaylandOutput::Presentation& p : repaints->TakePresentations())
       p.Time != 0 ? loop_.FrameShown(p.Target, p.CommittedAt, p.Time, p.Refresh) : loop_.FrameDiscarded();
-  const FrameLoop::Step step = loop_.Next(now, Scene());
+  FrameLoop::Scene scene = Scene();
+  scene.Settled = loop_.Enabled() && active_ && Settled();
+  const FrameLoop::Step step = loop_.Next(now, scene);
   if (XPresent* blanks = presenter_.Blanks()) {
     if (step.AskBlank) blanks->Ask(loop_.Clock(), now);
     if (step.AskCountOf != 0) blanks->AskCount(step.AskCountOf);
@@ -336,12 +362,14 @@ void SdlMedia::RunOnce(uint32_t maxWait) {
   }
   uint64_t wait = maxWait == UINT32_MAX ? UINT64_MAX : uint64_t{maxWait} * 1000;
   if (step.Until != FrameLoop::kForever) wait = std::min(wait, step.Until > now ? step.Until - now : 0);
+  // Present given up is tried again at its time, also while the loop rests.
+  if (const uint64_t retry = presenter_.RetryAt(); retry != 0) wait = std::min(wait, retry > now ? retry - now : 0);
   // Sleep until the next event or the next tick: the loop must not spin a core. A sound device
   // that has been quiet for a while is put to rest first, so that nothing wakes in vain.
   const uint32_t ms = SDL_GetTicks();
   sound_.Rest(ms);
   wait = std::min<uint64_t>(wait, uint64_t{sound_.UntilRest(ms)} * 1000);
-  WaitForEvents(wait);
+  WaitForEvents(wait, step.WakeOnEvents);
 }
 
 void SdlMedia::RunMessageLoop() {

@@ -101,12 +101,15 @@ class SdlMedia : public Media {
   // Keeps the pointer inside the window while it has the focus.
   void ConfinePointer(bool confine);
   void ReleaseDisplay();
-  // Sleeps until an event comes or `maxWait` µs have passed.
-  void WaitForEvents(uint64_t maxWait);
+  // Sleeps until an event comes or `maxWait` µs have passed; without `events`, until a quit
+  // signal or the time only (where the wait is on the X connection).
+  void WaitForEvents(uint64_t maxWait, bool events = true);
   // Runs one tick of the frame timer with its lag count.
   void Tick(int lag);
   // What the loop's timing needs to know of the display and the game now.
   FrameLoop::Scene Scene() const;
+  // A tick now could change nothing, and whatever could change that comes as an event.
+  bool Settled();
   // Hands the waiting events to the window, after asking the system for new ones when `pump`.
   void HandleEvents(bool pump);
 

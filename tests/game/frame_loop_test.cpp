@@ -1,6 +1,6 @@
 // The message loop's timing against a simulated display: which tick runs and when, which blank
-// its frame aims at, where the loop sleeps (until the next tick, or until an event while nothing
-// could change), and that it never asks to sleep into the past, that is never spins.
+// its frame aims at, where the loop sleeps (until the next tick, events left for it, or until an
+// event while nothing could change), and that it never asks to sleep into the past: never spins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,21 +229,25 @@ TEST(FrameLoop, WhereItSleeps) {
       rig.scene.Active = c.active;
       rig.scene.Settled = c.settled;
       if (c.happened) loop.Happened();
-      const FrameLoop::Step step = loop.Next(rig.now, rig.scene);
+      // Followed to the time the next tick is due (within a refresh): a tick, or a rest.
+      const uint64_t by = rig.now + 16667;
+      FrameLoop::Step step = loop.Next(rig.now, rig.scene);
+      bool eventsWait = true;
+      while (!step.Tick && step.Until <= by) {
+        eventsWait = eventsWait && !step.WakeOnEvents;
+        rig.now = step.Until;
+        step = loop.Next(rig.now, rig.scene);
+      }
+      EXPECT_TRUE(eventsWait) << what << ": events wait for the next tick, or until it is known to be idle";
       if (c.rests) {
         EXPECT_FALSE(step.Tick) << what;
         EXPECT_EQ(step.Until, FrameLoop::kForever) << what;
         EXPECT_FALSE(step.AskBlank) << what << ": no blanks asked for while nothing is drawn";
         EXPECT_EQ(step.AskCountOf, 0u) << what;
+        EXPECT_TRUE(step.WakeOnEvents) << what;
+        EXPECT_TRUE(Rig::Rests(loop.Next(rig.now + 5000000, rig.scene))) << what << ": still at rest";
       } else {
-        EXPECT_TRUE(step.Tick || step.Until <= rig.now + 16667) << what << ": the next tick within a refresh";
-        const uint64_t by = rig.now + 16667;
-        FrameLoop::Step next = step;
-        while (!next.Tick && next.Until <= by) {
-          rig.now = next.Until;
-          next = loop.Next(rig.now, rig.scene);
-        }
-        EXPECT_TRUE(next.Tick) << what;
+        EXPECT_TRUE(step.Tick) << what << ": the next tick within a refresh";
       }
     }
   }

@@ -69,6 +69,30 @@ TEST(BlankClock, NoClockToPaceBy) {
   }
 }
 
+TEST(BlankClock, AReportReadLongAfterItsBlankIsKeptOnTheRhythm) {
+  const Display display{16667};
+  struct Case {
+    const char* what;
+    uint64_t after;  // blanks after the last report
+    int64_t off;     // µs off the rhythm
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"read a minute late, on the rhythm", 1, 0, true},
+      {"a blank a minute after the last, read at once", 3600, 0, true},
+      {"read a minute late, off the rhythm", 1, 5000, false},
+  };
+  for (const Case& c : cases) {
+    BlankClock clock;
+    Learn(clock, display, display.FirstMsc(), 10);
+    const uint64_t m = clock.LastMsc() + c.after;
+    const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(display.TimeOf(m)) + c.off);
+    clock.Blank(m, at, display.TimeOf(clock.LastMsc() + 3600));
+    EXPECT_EQ(clock.Steady(), c.kept) << c.what;
+    EXPECT_EQ(clock.LastMsc() == m, c.kept) << c.what;
+  }
+}
+
 TEST(BlankClock, OneLateReportIsForgivenTwoChangeTheClock) {
   const Display display{16667};
   BlankClock clock;

@@ -2,7 +2,8 @@
 # Measures the real game under Xvfb (1024x768 unless E2E_SCREEN says otherwise) with openbox
 # (not a test; figures for the notes): CPU in the menu (median of three 5-s windows), CPU while
 # the ball is in flight (four serves, 2 s each), resident memory, and the time from start to the
-# first presented frame (median of five starts). Beside the menu and the play windows runs a
+# first presented frame (median of five starts), and the menu while the pointer moves (5 s, a
+# 125 Hz mouse sweeping the screen). Beside the menu and the play windows runs a
 # program that only polls an idle socket to the next 15 ms mark: the floor on this machine.
 # The screen has blanks at 60 Hz, as most desktops (Xvfb's timer clock); MEASURE_FPS sets another
 # rate, MEASURE_FPS=0 leaves Xvfb's own (one blank a second, no clock to pace frames by).
@@ -31,6 +32,7 @@ profile() {
 }
 
 cc -O2 "$MEASURE_DIR/wake_floor.c" -o "$E2E_TMP/wake_floor"
+cc -O2 "$MEASURE_DIR/../pointer_sweep.c" -o "$E2E_TMP/pointer_sweep" $(pkg-config --cflags --libs xcb xcb-xtest)
 
 MEASURE_FPS=${MEASURE_FPS:-60}
 [ "$MEASURE_FPS" != 0 ] && E2E_XVFB_ARGS="-fakescreenfps $MEASURE_FPS $E2E_XVFB_ARGS"
@@ -62,6 +64,14 @@ echo "klossbana menu context switches: $((($(switches "$GAME_PID") - w0) / (SECO
 join <(sort "$E2E_TMP/threads0") <(sort "$E2E_TMP/threads1") |
   awk '{ printf "klossbana   thread %s: %.2f%%\n", $1, 100 * ($3 - $2) / 1e9 / 15 }'
 profile menu 5
+# The menu with the pointer moving: the bat follows it, though the menu does not draw it.
+"$E2E_TMP/wake_floor" 5 > "$E2E_TMP/movefloor" &
+floor=$!
+w0=$(switches "$GAME_PID") t0=$(cpu_ns "$GAME_PID")
+"$E2E_TMP/pointer_sweep" 5 400 100 900
+t1=$(cpu_ns "$GAME_PID") w1=$(switches "$GAME_PID")
+wait "$floor"
+echo "klossbana menu CPU, pointer moving: $(percent $((t1 - t0)) 5) of one core (floor beside it: $(cat "$E2E_TMP/movefloor")); context switches: $(((w1 - w0) / 5)) a second"
 play=0 woke=0
 for i in 1 2 3 4; do
   xdotool mousemove 512 600
