@@ -71,7 +71,8 @@ void FrameLoop::FrameShown(uint64_t target, uint64_t committedAt, uint64_t time,
   } else if (last != 0 && time > last) {
     // While the clock is learnt, the refresh the compositor names counts the presentations.
     const double step = refresh > 0 ? static_cast<double>(refresh) : static_cast<double>(time - last);
-    msc = clock_.LastMsc() + std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(static_cast<double>(time - last) / step)));
+    const auto steps = static_cast<uint64_t>(std::llround(static_cast<double>(time - last) / step));
+    msc = clock_.LastMsc() + std::max<uint64_t>(1, steps);
   } else {
     msc = clock_.LastMsc() + 1;
   }

@@ -256,8 +256,9 @@ void WaylandOutput::AskFeedback() {
 
 void WaylandOutput::SyncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
 
-void WaylandOutput::FramePresented(void* data, struct wp_presentation_feedback*, uint32_t secondsHigh, uint32_t secondsLow,
-                                   uint32_t nanoseconds, uint32_t refresh, uint32_t, uint32_t, uint32_t) {
+void WaylandOutput::FramePresented(void* data, struct wp_presentation_feedback*, uint32_t secondsHigh,
+                                   uint32_t secondsLow, uint32_t nanoseconds, uint32_t refresh, uint32_t, uint32_t,
+                                   uint32_t) {
   auto* feedback = static_cast<Feedback*>(data);
   WaylandOutput* self = feedback->Output;
   // The compositor's clock (Weston's software clock is the raw monotonic one) read beside ours.
