@@ -241,6 +241,49 @@ STRIP=1024x80+0+688      # status strip, game y 430..479
 BRICKS=1024x224+0+24     # brick grid, game y 15..154
 FIELD=1024x384+0+256     # between the grid and the bat, game y 160..399
 MENU_TEXT=1024x120+0+72  # the menu's three lines, game y 45..120
+BAT_ROW=672              # screen y through the bat's middle, game y 420
+# The serve screen is up: its status strip is lit.
+serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
+
+# Where the 640x480 picture lies on the screen, for scripts whose screen is not 1024x768 or whose
+# picture is letterboxed: PX PY PW PH (the whole 1024x768 screen unless a script sets them).
+PX=0 PY=0 PW=1024 PH=768
+gy() { echo $((PY + $1 * PH / 480)); }
+gx() { echo $((PX + $1 * PW / 640)); }
+# strip_in_picture <shot>: the status strip (game y 430..479) is lit within the picture.
+strip_in_picture() {
+  local top bottom
+  top=$(gy 432) bottom=$(gy 478)
+  above 0.2 "$(mean "$1" "$((PW - 8))x$((bottom - top))+$((PX + 4))+$top")"
+}
+# bat_centre <shot>: the middle of the bright run on the bat's middle row (game y 422), in screen x.
+bat_centre() {
+  convert "$E2E_TMP/$1.png" -crop "${PW}x1+$PX+$(gy 422)" +repage -colorspace Gray -depth 8 txt:- |
+    awk -F'[,:() ]+' -v px="$PX" '/^[0-9]/ { if ($3 + 0 > 60) { if (l == "") l = $1; r = $1 } }
+      END { if (l == "") exit 1; printf "%d\n", px + (l + r) / 2 }'
+}
+# bat_under <x>: a screenshot shows the bat's middle within 4 pixels of screen x.
+bat_under() {
+  local centre
+  shot bat && centre=$(bat_centre bat) && [ "$centre" -ge $(($1 - 4)) ] && [ "$centre" -le $(($1 + 4)) ] ||
+    { echo "bat at ${centre:-none}, pointer at $1" >"$E2E_TMP/bat.log"; return 1; }
+}
+
+# ---- watching frames from another X client ----
+
+# build_blank_watch: the watcher (blank_watch.c: blanks from Present, frames from Damage, the
+# pointer moved by XTest) as $E2E_TMP/blank_watch.
+build_blank_watch() {
+  local libs
+  libs=$(pkg-config --cflags --libs xcb xcb-present xcb-damage xcb-xtest) || fail "no xcb development files"
+  # shellcheck disable=SC2086
+  cc -O2 "$KLOSS_SOURCE_DIR/tests/e2e/blank_watch.c" -o "$E2E_TMP/blank_watch" $libs -lpthread ||
+    fail "cannot build the watcher"
+}
+# figure <watch> <name>: one figure the watcher printed into $E2E_TMP/<watch>.txt.
+figure() { sed -n "s/^$2=//p" "$E2E_TMP/$1.txt"; }
+# within <watch> <name> <low> <high>: that figure is there and within the bounds.
+within() { awk -v v="$(figure "$1" "$2")" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v != "" && v + 0 >= lo && v + 0 <= hi) }'; }
 
 # game_folder: a new folder with the program and its wave files, as the installer lays it out;
 # prints its path.

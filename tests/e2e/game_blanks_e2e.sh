@@ -12,12 +12,8 @@ set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
 
-libs=$(pkg-config --cflags --libs xcb xcb-present xcb-damage xcb-xtest) || fail "no xcb development files"
-# shellcheck disable=SC2086
-cc -O2 "$(dirname "$0")/blank_watch.c" -o "$E2E_TMP/blank_watch" $libs -lpthread || fail "cannot build the watcher"
+build_blank_watch
 
-BAT_ROW=672  # game y 420, through the bat, at 1024x768
-serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 
 # watch_game <name> <Xvfb options...>: the game on a new X server, serving a random level (the bat
 # and the ball on it follow the pointer), watched for 6 s; the figures in $E2E_TMP/<name>.txt.
@@ -39,9 +35,6 @@ watch_game() {
   echo "$name: $(tr '\n' ' ' <"$E2E_TMP/$name.txt")"
 }
 
-figure() { sed -n "s/^$2=//p" "$E2E_TMP/$1.txt"; }
-# within <name> <figure> <low> <high>
-within() { awk -v v="$(figure "$1" "$2")" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v != "" && v + 0 >= lo && v + 0 <= hi) }'; }
 
 # judge <name> <fps>: the checks of a display in step; prints what failed.
 judge() {

@@ -22,30 +22,8 @@ focus() {
   wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $(($1)) ]" || fail "cannot focus window $1"
 }
 
-# The picture's place on the screen: left, top and size of the 640x480 picture scaled into it.
-PX=0 PY=0 PW=1024 PH=768
-# gy <game y>, gx <game x>: screen coordinates of a game coordinate.
-gy() { echo $((PY + $1 * PH / 480)); }
-gx() { echo $((PX + $1 * PW / 640)); }
-# strip_in_window <shot>: the status strip (game y 430..479) is grey within the picture.
-strip_in_window() {
-  local top bottom
-  top=$(($(gy 432))) bottom=$(($(gy 478)))
-  above 0.2 "$(mean "$1" "$((PW - 8))x$((bottom - top))+$((PX + 4))+$top")"
-}
-serving_shown() { shot serving && strip_in_window serving; }
-# bat_centre <shot>: the middle of the bright run on the bat's middle row (game y 422), in screen x.
-bat_centre() {
-  convert "$E2E_TMP/$1.png" -crop "${PW}x1+$PX+$(gy 422)" +repage -colorspace Gray -depth 8 txt:- |
-    awk -F'[,:() ]+' -v px="$PX" '/^[0-9]/ { if ($3 + 0 > 60) { if (l == "") l = $1; r = $1 } }
-      END { if (l == "") exit 1; printf "%d\n", px + (l + r) / 2 }'
-}
-# bat_under <x>: a screenshot shows the bat's middle within 4 pixels of screen x.
-bat_under() {
-  local centre
-  shot bat && centre=$(bat_centre bat) && [ "$centre" -ge $(($1 - 4)) ] && [ "$centre" -le $(($1 + 4)) ] ||
-    { echo "bat at ${centre:-none}, pointer at $1" >"$E2E_TMP/bat.log"; return 1; }
-}
+# The picture's place on the screen (PX PY PW PH, e2e_lib's gx/gy): the whole screen at first.
+serving_shown() { shot serving && strip_in_picture serving; }
 # serve_and_follow <x1> <x2> <y>: serves with the pointer at (x1, y), then moves it to x2; the bat
 # is under the pointer each time, and the strip in the window.
 serve_and_follow() {
@@ -54,10 +32,10 @@ serve_and_follow() {
   wait_until "serving screen" 20 serving_shown
   xdotool mousemove "$1" "$3" click 1
   wait_until "bat under the pointer at x $1 ($(cat "$E2E_TMP/bat.log" 2>/dev/null))" 5 bat_under "$1"
-  strip_in_window bat || fail "status strip not in the window"
+  strip_in_picture bat || fail "status strip not in the window"
   xdotool mousemove "$2" "$3"
   wait_until "bat under the pointer at x $2 ($(cat "$E2E_TMP/bat.log" 2>/dev/null))" 5 bat_under "$2"
-  strip_in_window bat || fail "status strip not in the window"
+  strip_in_picture bat || fail "status strip not in the window"
   xdotool key --clearmodifiers Escape
 }
 

@@ -26,7 +26,6 @@ wakes_in() {
   sleep "$1"
   echo $(($(switches "$GAME_PID") - w0))
 }
-figure() { sed -n "s/^$1=//p" "$E2E_TMP/rest.txt"; }
 
 E2E_XVFB_ARGS="-fakescreenfps 60" start_x
 start_game "$(game_folder)"
@@ -44,11 +43,11 @@ key=$(xmodmap -pke | awk '$4 == "x" { print $2; exit }')
 [ -n "$key" ] || fail "no key code for x"
 "$E2E_TMP/rest_watch" "$(game_window)" 3000 4 512 672 "$key" >"$E2E_TMP/rest.txt" || fail "the watcher failed"
 echo "after rests: $(tr '\n' ' ' <"$E2E_TMP/rest.txt")"
-[ "$(figure blanks_seen)" -gt 600 ] || fail "the watcher saw too few blanks for a 60 Hz screen"
-[ "$(figure answers_missing)" = 0 ] || fail "a move or a key after a rest got no frame within a second"
-[ "$(figure frames_at_rest)" = 0 ] || fail "the game drew $(figure frames_at_rest) frames while nothing changed"
-[ "$(figure most_blanks_before_answer)" -le 2 ] || fail "an answer came $(figure most_blanks_before_answer) blanks after the move"
-[ "$(figure latency_median_us)" -le 20700 ] || fail "answers after a rest took $(figure latency_median_us) µs (median)"
+[ "$(figure rest blanks_seen)" -gt 600 ] || fail "the watcher saw too few blanks for a 60 Hz screen"
+[ "$(figure rest answers_missing)" = 0 ] || fail "a move or a key after a rest got no frame within a second"
+[ "$(figure rest frames_at_rest)" = 0 ] || fail "the game drew $(figure rest frames_at_rest) frames while nothing changed"
+[ "$(figure rest most_blanks_before_answer)" -le 2 ] || fail "an answer came $(figure rest most_blanks_before_answer) blanks after the move"
+[ "$(figure rest latency_median_us)" -le 20700 ] || fail "answers after a rest took $(figure rest latency_median_us) µs (median)"
 wait_until "menu" 15 menu_shown
 
 sound_rests "$GAME_PID"

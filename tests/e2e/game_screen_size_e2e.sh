@@ -29,25 +29,7 @@ fit() {
   if [ $((SW * 3)) -le $((SH * 4)) ]; then PW=$SW PH=$((SW * 3 / 4)); else PH=$SH PW=$((SH * 4 / 3)); fi
   PX=$(((SW - PW) / 2)) PY=$(((SH - PH) / 2))
 }
-gy() { echo $((PY + $1 * PH / 480)); }
-gx() { echo $((PX + $1 * PW / 640)); }
-strip_on_screen() {
-  local top bottom
-  top=$(gy 432) bottom=$(gy 478)
-  above 0.2 "$(mean "$1" "$((PW - 8))x$((bottom - top))+$((PX + 4))+$top")"
-}
-serving_shown() { shot serving && strip_on_screen serving; }
-# bat_centre <shot>: the middle of the bright run on the bat's middle row (game y 422), in screen x.
-bat_centre() {
-  convert "$E2E_TMP/$1.png" -crop "${PW}x1+$PX+$(gy 422)" +repage -colorspace Gray -depth 8 txt:- |
-    awk -F'[,:() ]+' -v px="$PX" '/^[0-9]/ { if ($3 + 0 > 60) { if (l == "") l = $1; r = $1 } }
-      END { if (l == "") exit 1; printf "%d\n", px + (l + r) / 2 }'
-}
-bat_under() {
-  local centre
-  shot bat && centre=$(bat_centre bat) && [ "$centre" -ge $(($1 - 4)) ] && [ "$centre" -le $(($1 + 4)) ] ||
-    { echo "bat at ${centre:-none}, pointer at $1" >"$E2E_TMP/bat.log"; return 1; }
-}
+serving_shown() { shot serving && strip_in_picture serving; }
 covers() { xdotool getwindowgeometry "$win" 2>/dev/null | grep -q "Position: 0,0 .*" &&
   xdotool getwindowgeometry "$win" | grep -q "Geometry: ${1}x$2\$"; }
 # now_ms: the wall clock in ms, for the one deadline a window manager's or the game's answer has.
@@ -78,7 +60,7 @@ follows() {
     xdotool mousemove "$x" "$y"
     wait_until "$mode: bat under the pointer at x $x on ${SW}x$SH ($(cat "$E2E_TMP/bat.log" 2>/dev/null))" 5 bat_under "$x"
   done
-  strip_on_screen bat || fail "$mode: status strip not on the ${SW}x$SH screen"
+  strip_in_picture bat || fail "$mode: status strip not on the ${SW}x$SH screen"
   alive "$GAME_PID" || fail "$mode: the game ended"
 }
 

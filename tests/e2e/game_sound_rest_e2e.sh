@@ -10,20 +10,14 @@ set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
 
-libs=$(pkg-config --cflags --libs xcb xcb-present xcb-damage xcb-xtest) || fail "no xcb development files"
-# shellcheck disable=SC2086
-cc -O2 "$(dirname "$0")/blank_watch.c" -o "$E2E_TMP/blank_watch" $libs -lpthread || fail "cannot build the watcher"
+build_blank_watch
 
-BAT_ROW=672  # game y 420, through the bat, at 1024x768
 SERVE_X=512
-serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 # SDL's audio threads in the game: there is one only while the device is open.
 device_open() { grep -q '^SDLAudio' /proc/"$GAME_PID"/task/*/comm 2>/dev/null; }
 # The game's streams on the test's sound server.
 streams() { PULSE_SERVER=$PULSE pactl list short sink-inputs 2>/dev/null | wc -l; }
 
-figure() { sed -n "s/^$2=//p" "$E2E_TMP/$1.txt"; }
-within() { awk -v v="$(figure "$1" "$2")" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v != "" && v + 0 >= lo && v + 0 <= hi) }'; }
 # judge <watch>: what was off in it, if anything.
 judge() {
   local bad=()

@@ -16,9 +16,7 @@ if ! command -v weston >/dev/null || ! ls /usr/lib/*/libweston-*/x11-backend.so 
   exit 77
 fi
 
-libs=$(pkg-config --cflags --libs xcb xcb-present xcb-damage xcb-xtest) || fail "no xcb development files"
-# shellcheck disable=SC2086
-cc -O2 "$(dirname "$0")/blank_watch.c" -o "$E2E_TMP/blank_watch" $libs -lpthread || fail "cannot build the watcher"
+build_blank_watch
 cc -shared -fPIC -O2 "$(dirname "$0")/presentation_hide_shim.c" -o "$E2E_TMP/presentation_hide_shim.so" ||
   fail "cannot build the shim"
 
