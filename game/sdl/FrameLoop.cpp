@@ -33,14 +33,17 @@ int64_t FrameLoop::Margin(const Scene& scene) const {
     // blank. A compositor showing its frames through Present asks for the next blank; on a
     // clock that counts it half a period early, that is the blank after when asked later.
     const double period = clock_.Period();
-    const int64_t lead = kCompositorLead + (clock_.CountsEarly() ? static_cast<int64_t>(period / 2) : 0);
-    const int64_t margin = static_cast<int64_t>(margin_.Margin(period, clock_.Jitter())) + lead;
+    const int64_t margin = static_cast<int64_t>(margin_.Margin(period, clock_.Jitter())) + CompositorLead();
     return std::min(margin, static_cast<int64_t>(period * 0.75));
   }
   if (!clock_.CountsEarly()) return static_cast<int64_t>(margin_.Margin(clock_.Period(), clock_.Jitter()));
   // Frames sent at once land when the tick sends them: at the middle of the two milliseconds
   // in which a timer clock's blank falls, whoever asked for it.
   return static_cast<int64_t>(margin_.Usual()) + kTimerSpread / 2 - static_cast<int64_t>(clock_.LatestBy());
+}
+
+int64_t FrameLoop::CompositorLead() const {
+  return kCompositorLead + (clock_.CountsEarly() ? static_cast<int64_t>(clock_.Period() / 2) : 0);
 }
 
 uint64_t FrameLoop::Grace(const Scene& scene) const {
@@ -130,13 +133,24 @@ FrameLoop::Step FrameLoop::Next(uint64_t now, const Scene& scene) {
 }
 
 FrameLoop::Aim FrameLoop::AimFrame(uint64_t now, const Scene& scene) {
+  const uint64_t lastToCompositor = toCompositor_;
+  toCompositor_ = scene.Composited ? now : 0;
   if (!InStepWithBlanks(now, scene)) return Aim{0, AtOnce(scene)};
   // A tick's frame aims at the tick's blank. One sent outside the ticks (a set-up's status
   // screen), or by a tick that ran too long for its blank, at the next blank it can still make;
   // never at a blank another frame aims at.
-  const uint64_t target =
-      std::max({inTick_ ? tick_.Target : 0, pacer_.LastTarget() + 1,
-                clock_.FirstAt(now > Grace(scene) ? now - Grace(scene) : 0)});
+  uint64_t target = std::max({inTick_ ? tick_.Target : 0, pacer_.LastTarget() + 1,
+                              clock_.FirstAt(now > Grace(scene) ? now - Grace(scene) : 0)});
+  if (lastToCompositor != 0) {
+    // The last frame reached the compositor too late for its blank (sent unaimed after a rest,
+    // or by a late tick): it shows that frame a blank later, and this one, however early, not
+    // before the blank after. Counted for the blank it is shown at, the next tick comes when
+    // the compositor is free again; else every frame after would wait a refresh for the one
+    // before it.
+    const uint64_t lastShownAt = clock_.FirstAt(lastToCompositor + static_cast<uint64_t>(CompositorLead()));
+    if (lastShownAt >= target && now + static_cast<uint64_t>(CompositorLead()) <= clock_.TimeOf(target))
+      target = lastShownAt + 1;
+  }
   if (inTick_) tick_.Target = target;
   pacer_.Aimed(target);
   return Aim{target, AtOnce(scene)};

@@ -84,6 +84,8 @@ class FrameLoop {
   // How long before its blank a tick starts; how long after it its frame may still be sent.
   int64_t Margin(const Scene& scene) const;
   uint64_t Grace(const Scene& scene) const;
+  // How long before a blank a frame must reach the compositor to be shown there.
+  int64_t CompositorLead() const;
   // Frames go at once rather than queued for their blank.
   bool AtOnce(const Scene& scene) const;
   // Whether to ask the server's count of a coming blank now (0: not now), and when to look again.
@@ -105,6 +107,7 @@ class FrameLoop {
   bool shown_ = false;      // the last tick's frame is on screen and nothing happened since
   bool resting_ = false;
   bool woken_ = false;      // back from a rest; the blanks are not yet known anew
+  uint64_t toCompositor_ = 0;  // when the last frame went at once to a compositor (0: it did not)
 };
 
 }  // namespace kloss

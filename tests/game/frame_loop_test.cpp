@@ -189,6 +189,55 @@ TEST(FrameLoop, ACompositorThatComesOrGoesChangesTheNextFrame) {
   }
 }
 
+TEST(FrameLoop, AFrameLateForTheCompositorHoldsItABlank) {
+  // A frame sent at once reaches the compositor too late for its blank (a tick that woke late,
+  // a frame sent unaimed as the loop wakes from a rest): it shows it a blank later, and is busy
+  // with it until then. Counted for the blank it aims at, the next frames would each reach the
+  // compositor while it is busy with the one before and all wait a refresh for good. The frame
+  // after the late one waits a blank; from then on a frame a refresh, each in time for its own.
+  struct Case {
+    const char* what;
+    bool countsEarly, composited;
+    uint64_t wokeBefore;  // µs before its blank the late tick runs
+    uint64_t next;        // the blank after the late frame's that the next frame aims at
+  };
+  const std::vector<Case> cases = {
+      {"composited virtual screen, woke 3 ms before the blank", true, true, 3000, 2},
+      {"composited virtual screen, woke 8 ms before the blank", true, true, 8000, 2},
+      {"composited virtual screen, woke late but in time for it", true, true, 11500, 1},
+      {"composited display, woke 1 ms before the blank", false, true, 1000, 2},
+      {"composited display, woke late but in time for it", false, true, 3000, 1},
+      {"bare virtual screen, woke 3 ms before the blank", true, false, 3000, 1},
+      {"bare display, woke 3 ms before the blank", false, false, 3000, 1},
+  };
+  constexpr double kPeriod = 16667;
+  for (const Case& c : cases) {
+    Rig rig(kPeriod, c.composited);
+    rig.early = c.countsEarly;
+    rig.RunUntil(kStart + 2000000);
+    ASSERT_EQ(rig.loop.Clock().CountsEarly(), c.countsEarly) << c.what;
+    while (!rig.Pass().Tick) {
+    }
+    // Asleep until the next tick, woken late for its blank.
+    const uint64_t blank = rig.aims.back() + 1;
+    rig.now = std::max(rig.now, rig.BlankTime(blank) - c.wokeBefore);
+    const size_t late = rig.ticks.size();
+    while (!rig.Pass().Tick) {
+    }
+    ASSERT_EQ(rig.aims[late], blank) << c.what << ": the late frame is still its blank's";
+    rig.RunUntil(rig.now + 500000);
+    ASSERT_GT(rig.ticks.size(), late + 20) << c.what;
+    EXPECT_EQ(rig.aims[late + 1], blank + c.next) << c.what;
+    for (size_t i = late + 2; i < rig.ticks.size(); ++i) {
+      ASSERT_EQ(rig.aims[i], rig.aims[i - 1] + 1) << c.what << ": a frame a refresh, tick " << i;
+      if (c.composited) {
+        const double lead = (static_cast<double>(rig.BlankTime(rig.aims[i])) - static_cast<double>(rig.ticks[i])) / kPeriod;
+        ASSERT_GE(lead, c.countsEarly ? 0.5 : 0.1) << c.what << ", tick " << i << ": late for the compositor";
+      }
+    }
+  }
+}
+
 TEST(FrameLoop, TheCountIsAskedBetweenTwoBlanksAndSeldom) {
   Rig rig(16667);
   rig.RunUntil(kStart + 10000000);
