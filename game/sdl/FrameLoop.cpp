@@ -93,14 +93,33 @@ int64_t FrameLoop::Margin(const Scene& scene) const {
     // blank. A compositor showing its frames through Present asks for the next blank; on a
     // clock that counts it half a period early, that is the blank after when asked later.
     const double period = clock_.Period();
-    const int64_t lead = kCompositorLead + (clock_.CountsEarly() ? static_cast<int64_t>(period / 2) : 0);
-    const int64_t margin = static_cast<int64_t>(margin_.Margin(period, clock_.Jitter())) + lead;
+    const int64_t margin = static_cast<int64_t>(margin_.Margin(period, clock_.Jitter())) + CompositorLead();
     return std::min(margin, static_cast<int64_t>(period * 0.75));
   }
   if (!clock_.CountsEarly()) return static_cast<int64_t>(margin_.Margin(clock_.Period(), clock_.Jitter()));
   // Frames sent at once land when the tick sends them: at the middle of the two milliseconds
   // in which a timer clock's blank falls, whoever asked for it.
   return static_cast<int64_t>(margin_.Usual()) + kTimerSpread / 2 - static_cast<int64_t>(clock_.LatestBy());
+}
+
+int64_t FrameLoop::CompositorLead() const {
+  return kCompositorLead + (clock_.CountsEarly() ? static_cast<int64_t>(clock_.Period() / 2) : 0);
+}
+
+uint64_t FrameLoop::CompositorBusyUntil(uint64_t now) const {
+  // The recent frames replayed on the clock as it is now known: the compositor paints a frame
+  // as soon as it has it and is free, shows it at the first blank it can make, and meanwhile
+  // keeps only the newest frame that came.
+  const uint64_t lead = static_cast<uint64_t>(CompositorLead());
+  const size_t first = sentToCompositor_.size() - toCompositor_;
+  uint64_t busyUntil = 0;
+  for (size_t i = first; i < sentToCompositor_.size(); ++i) {
+    const uint64_t sent = sentToCompositor_[i];
+    const uint64_t next = i + 1 < sentToCompositor_.size() ? sentToCompositor_[i + 1] : now;
+    if (next < busyUntil) continue;  // replaced before the compositor was free for it
+    busyUntil = clock_.TimeOf(clock_.FirstAt(std::max(sent, busyUntil) + lead));
+  }
+  return busyUntil;
 }
 
 uint64_t FrameLoop::Grace(const Scene& scene) const {
@@ -195,13 +214,29 @@ FrameLoop::Step FrameLoop::Next(uint64_t now, const Scene& scene) {
 }
 
 FrameLoop::Aim FrameLoop::AimFrame(uint64_t now, const Scene& scene) {
+  const uint64_t busyUntil = InStepWithBlanks(now, scene) && scene.Composited ? CompositorBusyUntil(now) : 0;
+  if (!scene.Composited) {
+    toCompositor_ = 0;
+  } else {
+    std::move(sentToCompositor_.begin() + 1, sentToCompositor_.end(), sentToCompositor_.begin());
+    sentToCompositor_.back() = now;
+    toCompositor_ = std::min<size_t>(toCompositor_ + 1, sentToCompositor_.size());
+  }
   if (!InStepWithBlanks(now, scene)) return Aim{0, AtOnce(scene)};
   // A tick's frame aims at the tick's blank. One sent outside the ticks (a set-up's status
   // screen), or by a tick that ran too long for its blank, at the next blank it can still make;
   // never at a blank another frame aims at.
-  const uint64_t target =
-      std::max({inTick_ ? tick_.Target : 0, pacer_.LastTarget() + 1,
-                clock_.FirstAt(now > Grace(scene) ? now - Grace(scene) : 0)});
+  uint64_t target = std::max({inTick_ ? tick_.Target : 0, pacer_.LastTarget() + 1,
+                              clock_.FirstAt(now > Grace(scene) ? now - Grace(scene) : 0)});
+  // The compositor still holds a frame that reached it too late for its blank (sent unaimed as
+  // the loop woke from a rest, or by a late tick): this one, however early, is shown at the
+  // blank after. Counted for that blank, the next tick comes when the compositor is free again;
+  // else every frame after would wait a refresh for the one before it. (A frame late itself is
+  // left to its blank: on a machine too slow for the compositor, a refresh late beats half the
+  // frames.)
+  const uint64_t lead = static_cast<uint64_t>(CompositorLead());
+  if (busyUntil > now && now + lead <= clock_.TimeOf(target))
+    target = std::max(target, clock_.FirstAt(busyUntil + lead));
   if (inTick_) tick_.Target = target;
   pacer_.Aimed(target);
   return Aim{target, AtOnce(scene)};

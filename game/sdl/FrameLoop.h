@@ -3,6 +3,8 @@
 // the loop may sleep meanwhile. It is fed the monotonic time (µs), the display's blank reports
 // (through Clock and Margins) and what the media layer knows of the window and the game, and
 // asked what to do next. No SDL, no X: the media layer does what it says.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "sdl/FramePacing.h"
@@ -97,6 +99,10 @@ class FrameLoop {
   // How long before its blank a tick starts; how long after it its frame may still be sent.
   int64_t Margin(const Scene& scene) const;
   uint64_t Grace(const Scene& scene) const;
+  // How long before a blank a frame must reach the compositor to be shown there.
+  int64_t CompositorLead() const;
+  // Until when the compositor is busy with the frames sent to it before `now` (0: not at all).
+  uint64_t CompositorBusyUntil(uint64_t now) const;
   // Frames go at once rather than queued for their blank.
   bool AtOnce(const Scene& scene) const;
   // Whether to ask the server's count of a coming blank now (0: not now), and when to look again.
@@ -120,6 +126,10 @@ class FrameLoop {
   bool woken_ = false;      // back from a rest; the blanks are not yet known anew
   int64_t lead_ = -1;        // the compositor's repaint lead (µs; below 0: none learnt yet)
   int64_t leadFloor_ = 0;    // the largest lead a frame of late fell short of
+  // When the last frames went at once to a compositor, the newest last; the last `toCompositor_`
+  // count (none since a frame went otherwise).
+  std::array<uint64_t, 8> sentToCompositor_{};
+  size_t toCompositor_ = 0;
 };
 
 }  // namespace kloss

@@ -50,6 +50,7 @@ struct Rig {
       ticks.push_back(now);
       now += tickTime / 2;
       const FrameLoop::Aim aim = loop.AimFrame(now, scene);
+      sent.push_back(now);
       aims.push_back(aim.Target);
       atOnce.push_back(aim.AtOnce);
       if (present) loop.Presented();
@@ -73,6 +74,23 @@ struct Rig {
   }
   static bool Rests(const FrameLoop::Step& step) { return !step.Tick && step.Until == FrameLoop::kForever; }
 
+  // The blank at which a compositor shows each frame sent from `from` on (0: never, replaced
+  // first), for frames sent at once: one that paints a frame as soon as it has it, in `paint`
+  // µs, and shows its own frame at the blank after the count at that time (on a clock that
+  // counts early the count turns half a period before the blank); busy with it until then, it
+  // paints the newest frame that came meanwhile once it is shown.
+  std::vector<uint64_t> ShownByCompositor(size_t from, uint64_t paint = 1000) const {
+    const uint64_t turn = early ? static_cast<uint64_t>(period / 2) : 0;
+    std::vector<uint64_t> shown(sent.size(), 0);
+    uint64_t busyUntil = 0;
+    for (size_t i = from; i < sent.size(); ++i) {
+      if (i + 1 < sent.size() && sent[i + 1] < busyUntil) continue;  // replaced while it waited
+      shown[i] = BlankAfter(std::max(sent[i], busyUntil) + paint + turn - 1);
+      busyUntil = BlankTime(shown[i]);
+    }
+    return shown;
+  }
+
   double period;
   FrameLoop loop;
   FrameLoop::Scene scene;
@@ -82,6 +100,7 @@ struct Rig {
   uint64_t asked = 0;
   int rests = 0;
   std::vector<uint64_t> ticks;
+  std::vector<uint64_t> sent;  // when each tick's frame went
   std::vector<uint64_t> aims;
   std::vector<bool> atOnce;
   bool early = false;
@@ -186,6 +205,87 @@ TEST(FrameLoop, ACompositorThatComesOrGoesChangesTheNextFrame) {
     }
     // Changed between two ticks, at most the first frame after it skips a refresh.
     for (size_t i = from + 2; i < rig.ticks.size(); ++i) ASSERT_EQ(rig.aims[i], rig.aims[i - 1] + 1) << "round " << round;
+  }
+}
+
+TEST(FrameLoop, AFrameLateForTheCompositorHoldsItABlank) {
+  // A frame sent at once reaches the compositor too late for its blank (a tick that woke late,
+  // a frame sent unaimed as the loop wakes from a rest): it shows it a blank later, and is busy
+  // with it until then. Counted for the blank it aims at, the next frames would each reach the
+  // compositor while it is busy with the one before and all wait a refresh for good. The frame
+  // after the late one waits a blank; from then on a frame a refresh, each in time for its own.
+  struct Case {
+    const char* what;
+    bool countsEarly, composited;
+    uint64_t wokeBefore;  // µs before its blank the late tick runs
+    uint64_t next;        // the blank after the late frame's that the next frame aims at
+  };
+  const std::vector<Case> cases = {
+      {"composited virtual screen, woke 3 ms before the blank", true, true, 3000, 2},
+      {"composited virtual screen, woke 8 ms before the blank", true, true, 8000, 2},
+      {"composited virtual screen, woke late but in time for it", true, true, 11500, 1},
+      {"composited display, woke 1 ms before the blank", false, true, 1000, 2},
+      {"composited display, woke late but in time for it", false, true, 3000, 1},
+      {"bare virtual screen, woke 3 ms before the blank", true, false, 3000, 1},
+      {"bare display, woke 3 ms before the blank", false, false, 3000, 1},
+  };
+  constexpr double kPeriod = 16667;
+  for (const Case& c : cases) {
+    Rig rig(kPeriod, c.composited);
+    rig.early = c.countsEarly;
+    rig.RunUntil(kStart + 2000000);
+    ASSERT_EQ(rig.loop.Clock().CountsEarly(), c.countsEarly) << c.what;
+    while (!rig.Pass().Tick) {
+    }
+    // Asleep until the next tick, woken late for its blank.
+    const uint64_t blank = rig.aims.back() + 1;
+    rig.now = std::max(rig.now, rig.BlankTime(blank) - c.wokeBefore);
+    const size_t late = rig.ticks.size();
+    while (!rig.Pass().Tick) {
+    }
+    ASSERT_EQ(rig.aims[late], blank) << c.what << ": the late frame is still its blank's";
+    rig.RunUntil(rig.now + 500000);
+    ASSERT_GT(rig.ticks.size(), late + 20) << c.what;
+    EXPECT_EQ(rig.aims[late + 1], blank + c.next) << c.what;
+    const std::vector<uint64_t> shown = rig.ShownByCompositor(late - 10);
+    for (size_t i = late + 1; i < rig.ticks.size() && c.composited; ++i)
+      ASSERT_EQ(shown[i], rig.aims[i]) << c.what << ", tick " << i << ": shown a refresh late";
+    for (size_t i = late + 2; i < rig.ticks.size(); ++i) {
+      ASSERT_EQ(rig.aims[i], rig.aims[i - 1] + 1) << c.what << ": a frame a refresh, tick " << i;
+      if (c.composited) {
+        const double lead = (static_cast<double>(rig.BlankTime(rig.aims[i])) - static_cast<double>(rig.ticks[i])) / kPeriod;
+        ASSERT_GE(lead, c.countsEarly ? 0.5 : 0.1) << c.what << ", tick " << i << ": late for the compositor";
+      }
+    }
+  }
+}
+
+TEST(FrameLoop, WokenFromARestFramesReachTheCompositorInTime) {
+  // The first frames after a rest go before the blanks are known anew, wherever the event
+  // falls in the period: some too late for their blank. Once the ticks are in step again, the
+  // compositor shows each frame at the blank it aims at, whatever the phase of the wake.
+  constexpr double kPeriod = 16667;
+  for (bool countsEarly : {true, false}) {
+    for (uint64_t phase = 0; phase < 16667; phase += 1500) {
+      const std::string what = std::string(countsEarly ? "virtual screen" : "display") + ", woken " +
+                               std::to_string(phase) + " µs after a blank";
+      Rig rig(kPeriod, true);
+      rig.early = countsEarly;
+      rig.RunUntil(kStart + 2000000);
+      rig.scene.Settled = true;
+      while (!Rig::Rests(rig.Pass())) {
+      }
+      rig.now = rig.BlankTime(rig.BlankAfter(rig.now + 5000000)) + phase;
+      rig.scene.Settled = false;
+      const size_t woke = rig.ticks.size();
+      rig.RunUntil(rig.now + 600000);
+      ASSERT_GT(rig.ticks.size(), woke + 30) << what;
+      const std::vector<uint64_t> shown = rig.ShownByCompositor(woke);
+      for (size_t i = rig.ticks.size() - 20; i < rig.ticks.size(); ++i) {
+        ASSERT_NE(rig.aims[i], 0u) << what << ": in step again";
+        ASSERT_EQ(shown[i], rig.aims[i]) << what << ", tick " << i << ": shown a refresh late";
+      }
+    }
   }
 }
 
