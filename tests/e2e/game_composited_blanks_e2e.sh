@@ -18,12 +18,8 @@ set -uo pipefail
 . "$(dirname "$0")/e2e_lib.sh"
 command -v picom >/dev/null && command -v xfwm4 >/dev/null || { echo "SKIP: no picom or xfwm4"; exit 77; }
 
-libs=$(pkg-config --cflags --libs xcb xcb-present xcb-damage xcb-xtest) || fail "no xcb development files"
-# shellcheck disable=SC2086
-cc -O2 "$(dirname "$0")/blank_watch.c" -o "$E2E_TMP/blank_watch" $libs -lpthread || fail "cannot build the watcher"
+build_blank_watch
 
-BAT_ROW=672  # game y 420, through the bat, at 1024x768
-serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 
 # watch_game <name> <compositor>: the game on a new 60 Hz X server composited by picom or xfwm4,
 # serving a random level (the bat and the ball on it follow the pointer), watched for 6 s.
@@ -46,8 +42,6 @@ watch_game() {
   echo "$name: $(grep '^screen_' "$E2E_TMP/$name.txt" | tr '\n' ' ')"
 }
 
-figure() { sed -n "s/^$2=//p" "$E2E_TMP/$1.txt"; }
-within() { awk -v v="$(figure "$1" "$2")" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v != "" && v + 0 >= lo && v + 0 <= hi) }'; }
 
 # judge <name> <latency median limit> <p90 limit>: the checks of what reaches the screen;
 # prints what failed.

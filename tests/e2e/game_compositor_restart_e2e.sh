@@ -10,7 +10,6 @@ set -uo pipefail
 command -v picom >/dev/null || { echo "SKIP: no picom"; exit 77; }
 
 BAT_BAND=1024x40+0+652  # game y 407..432, the bat's row and the ball on it
-serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 # bat_moved <from shot>: a new screenshot whose bat band differs from the earlier one.
 bat_moved() { shot now && [ "$(differ "$1" now "$BAT_BAND")" -gt 200 ]; }
 # follows <what>: the bat follows the pointer from one side to the other and back.

@@ -38,7 +38,6 @@ wait_until "Present tried again" 10 through_present
 wait_until "menu through Present" 5 menu_shown again
 [ "$(differ refused again "$LOGO")" -eq 0 ] || fail "the menu differs through Present"
 game_key 2
-serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 wait_until "serving screen through Present" 20 serving_shown
 game_key Escape
 wait_until "menu after Esc" 10 menu_shown back

@@ -14,7 +14,6 @@ libs=$(pkg-config --cflags --libs xcb xcb-present xcb-damage xcb-xtest) || fail 
 # shellcheck disable=SC2086
 cc -O2 "$(dirname "$0")/rest_watch.c" -o "$E2E_TMP/rest_watch" $libs || fail "cannot build the watcher"
 
-serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
 sound_rests() { wait_until "a resting sound device" 15 sh -c "! grep -qs SDLAudio /proc/$1/task/*/comm"; }
 # Context switches of all the game's threads, voluntary or not.
@@ -41,7 +40,7 @@ echo "waiting for the serve: $woke wake-ups in 10 s"
 # The bat row, game y 420, at 1024x768; 'x' takes the game back to the menu.
 key=$(xmodmap -pke | awk '$4 == "x" { print $2; exit }')
 [ -n "$key" ] || fail "no key code for x"
-"$E2E_TMP/rest_watch" "$(game_window)" 3000 4 512 672 "$key" >"$E2E_TMP/rest.txt" || fail "the watcher failed"
+"$E2E_TMP/rest_watch" "$(game_window)" 3000 4 512 "$BAT_ROW" "$key" >"$E2E_TMP/rest.txt" || fail "the watcher failed"
 echo "after rests: $(tr '\n' ' ' <"$E2E_TMP/rest.txt")"
 [ "$(figure rest blanks_seen)" -gt 600 ] || fail "the watcher saw too few blanks for a 60 Hz screen"
 [ "$(figure rest answers_missing)" = 0 ] || fail "a move or a key after a rest got no frame within a second"

@@ -36,7 +36,6 @@ cmp -s "$E2E_TMP/icon.window" "$E2E_TMP/icon.png" ||
   fail "the window's icon is not our icon: $(head -c 200 "$E2E_TMP/icon.window")"
 
 menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")" && below 0.01 "$(mean menu "$STRIP")"; }
-serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 
 wait_until "menu" 15 menu_shown
 
