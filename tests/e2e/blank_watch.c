@@ -23,23 +23,14 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "watch_clock.h"
+
 #define MAX_MOVES 40000
 #define MAX_FRAMES 8000
 #define MAX_BLANKS 8000
 #define STEP_US 4000
 #define STEP_PX 6
 #define CLUSTER_US 2000
-
-static uint64_t now_us(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (uint64_t)t.tv_sec * 1000000u + (uint64_t)t.tv_nsec / 1000u;
-}
-
-static int cmp_u64(const void* a, const void* b) {
-  uint64_t x = *(const uint64_t*)a, y = *(const uint64_t*)b;
-  return x < y ? -1 : x > y;
-}
 
 static uint64_t percentile(uint64_t* v, int n, int p) {
   if (n == 0) return 0;

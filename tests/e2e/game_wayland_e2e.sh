@@ -21,6 +21,14 @@ cc -shared -fPIC -O2 "$(dirname "$0")/presentation_hide_shim.c" -o "$E2E_TMP/pre
   fail "cannot build the shim"
 
 now_ns() { date +%s%N; }
+# terminate_game: SIGTERM to the game, which must end; its time in ms in $took.
+terminate_game() {
+  local stamp
+  stamp=$(now_ns)
+  kill -TERM "$GAME_PID"
+  wait_exit "$GAME_PID" 5
+  took=$((($(now_ns) - stamp) / 1000000))
+}
 weston_window() { xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor - screen0"/ && !n++ { print $1 }' | grep .; }
 # frames_on_screen <name>: Weston's frames a second, from Damage on its output window (another X
 # client, blank_watch.c), while XTest sweeps the pointer along the bat's row for 4 s.
@@ -130,17 +138,11 @@ echo "without feedback: frames on screen $game_fps a second; pointer to screen: 
 [ $((median_us * 4)) -le $((callback_median_us * 3)) ] ||
   fail "paced by presentation feedback, a pointer move reached the screen in $median_us µs (median), not clearly sooner than in $callback_median_us µs by the frame callbacks"
 echo "pointer to screen (median): $median_us µs paced by presentation feedback, $callback_median_us µs by the frame callbacks"
-stamp=$(now_ns)
-kill -TERM "$GAME_PID"
-wait_exit "$GAME_PID" 5
-took=$((($(now_ns) - stamp) / 1000000))
+terminate_game
 [ "$took" -le 1000 ] || fail "SIGTERM without feedback ended the game after $took ms (at most 1000)"
 
 start_wayland_game
-stamp=$(now_ns)
-kill -TERM "$GAME_PID"
-wait_exit "$GAME_PID" 5
-took=$((($(now_ns) - stamp) / 1000000))
+terminate_game
 [ "$took" -le 1000 ] || fail "SIGTERM ended the game after $took ms (at most 1000)"
 echo "SIGTERM on Weston: ended after $took ms (status $exit_status)"
 
@@ -161,10 +163,7 @@ sleep 2
 ticks_after=$(awk '{ print $14 + $15 }' "/proc/$GAME_PID/stat")
 cpu=$((ticks_after - ticks_before))
 [ "$cpu" -le 50 ] || fail "the game spins while Weston repaints nothing: $cpu of 200 clock ticks in 2 s"
-stamp=$(now_ns)
-kill -TERM "$GAME_PID"
-wait_exit "$GAME_PID" 5
-took=$((($(now_ns) - stamp) / 1000000))
+terminate_game
 [ "$took" -le 1000 ] || fail "SIGTERM with no frame callbacks ended the game after $took ms (at most 1000)"
 echo "SIGTERM without frame callbacks: ended after $took ms, $cpu clock ticks of CPU in 2 s"
 echo "game wayland e2e: ok"

@@ -17,16 +17,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-static uint64_t now_us(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (uint64_t)t.tv_sec * 1000000u + (uint64_t)t.tv_nsec / 1000u;
-}
-
-static int cmp_u64(const void* a, const void* b) {
-  uint64_t x = *(const uint64_t*)a, y = *(const uint64_t*)b;
-  return x < y ? -1 : x > y;
-}
+#include "watch_clock.h"
 
 static xcb_connection_t* c;
 static xcb_special_event_t* special;

@@ -25,6 +25,11 @@ struct Rig {
     scene.Composited = composited;
     loop.Enable(now);
   }
+  // Two seconds of a display whose count turns early (or not): the loop knows its clock by then.
+  void LearnClock(bool countsEarly) {
+    early = countsEarly;
+    RunUntil(kStart + 2000000);
+  }
   uint64_t BlankTime(uint64_t m) const { return static_cast<uint64_t>(static_cast<double>(m) * period); }
   uint64_t BlankAfter(uint64_t t) const { return static_cast<uint64_t>(std::floor(static_cast<double>(t) / period)) + 1; }
 
@@ -173,8 +178,7 @@ TEST(FrameLoop, CompositedOrNot) {
   for (const Case& c : cases) {
     Rig rig(kPeriod, c.composited);
     // The server's answers: a count that turns early comes before the blank it names.
-    rig.early = c.countsEarly;
-    rig.RunUntil(kStart + 2000000);
+    rig.LearnClock(c.countsEarly);
     ASSERT_EQ(rig.loop.Clock().CountsEarly(), c.countsEarly) << c.what;
     const size_t from = rig.ticks.size();
     rig.RunUntil(kStart + 4000000);
@@ -232,8 +236,7 @@ TEST(FrameLoop, AFrameLateForTheCompositorHoldsItABlank) {
   constexpr double kPeriod = 16667;
   for (const Case& c : cases) {
     Rig rig(kPeriod, c.composited);
-    rig.early = c.countsEarly;
-    rig.RunUntil(kStart + 2000000);
+    rig.LearnClock(c.countsEarly);
     ASSERT_EQ(rig.loop.Clock().CountsEarly(), c.countsEarly) << c.what;
     while (!rig.Pass().Tick) {
     }
@@ -270,8 +273,7 @@ TEST(FrameLoop, WokenFromARestFramesReachTheCompositorInTime) {
       const std::string what = std::string(countsEarly ? "virtual screen" : "display") + ", woken " +
                                std::to_string(phase) + " µs after a blank";
       Rig rig(kPeriod, true);
-      rig.early = countsEarly;
-      rig.RunUntil(kStart + 2000000);
+      rig.LearnClock(countsEarly);
       rig.scene.Settled = true;
       while (!Rig::Rests(rig.Pass())) {
       }
