@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -401,11 +402,25 @@ class Reopen : public DeviceCapture {
     reader_ = std::thread([this, delayMs] {
       if (delayMs) SDL_Delay(delayMs);
       const int fd = open(pipe_.c_str(), O_RDONLY);
-      if (fd < 0) return;
+      if (fd < 0) {
+        readerDone_ = true;
+        return;
+      }
       char buffer[4096];
       for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) heard_.insert(heard_.end(), buffer, buffer + n);
       close(fd);
+      readerDone_ = true;
     });
+  }
+  // Once the device is closed for good: a reader still waiting for a writer (the device was closed
+  // before its open reached the pipe, as on a busy machine) is let go by a writer of our own.
+  void EndReader() {
+    while (reader_.joinable() && !readerDone_) {
+      const int fd = open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+      SDL_Delay(5);
+    }
+    Heard();
   }
   // What the reopened device was handed, as 16-bit samples (after the pipe was closed).
   std::vector<int16_t> Heard() {
@@ -417,6 +432,7 @@ class Reopen : public DeviceCapture {
   std::filesystem::path pipe_;
   std::thread reader_;
   std::vector<char> heard_;
+  std::atomic<bool> readerDone_{false};
 };
 
 // Effects played while the device is still being opened wait for it, then start together in its
@@ -459,7 +475,7 @@ TEST_F(Reopen, ClosingWhileTheDeviceOpensClosesWhatItOpened) {
   ReadPipe(200);  // most likely after Close has begun to wait
   sound.Close();
   EXPECT_FALSE(sound.SoundInitialized());
-  Heard();  // returns only once the device has closed the pipe
+  EndReader();  // the device, if its open reached the pipe, has closed it
 
   setenv("SDL_DISKAUDIOFILE", capture_.c_str(), 1);
   sound.InitializeSound();
