@@ -10,6 +10,7 @@
 #include <xcb/present.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
 #include <poll.h>
@@ -150,32 +151,79 @@ void XPresent::OwnerChanged(uint32_t owner, uint64_t now) {
 }
 
 void XPresent::LookForRedirection(uint64_t now) {
-  xcb_connection_t* c = connection_;
-  bool redirected = false;
-  if (owner_ != 0) {
-    // Compositors redirect the root's children (our window's frame, where a window manager
-    // reparents it): each window from ours up to the root is asked. Naming the pixmap of one
-    // that is not redirected is refused.
-    std::vector<uint32_t> path;
-    for (uint32_t w = window_; w != 0 && w != root_ && path.size() < 8;) {
-      path.push_back(w);
-      const auto tree = Own(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
-      w = tree ? tree->parent : 0;
-    }
-    std::vector<std::pair<uint32_t, xcb_void_cookie_t>> asked;
-    for (const uint32_t w : path) {
-      const uint32_t pixmap = xcb_generate_id(c);
-      asked.emplace_back(pixmap, xcb_composite_name_window_pixmap_checked(c, w, pixmap));
-    }
-    for (const auto& [pixmap, cookie] : asked) {
-      if (Own(xcb_request_check(c, cookie))) continue;
-      redirected = true;
-      xcb_free_pixmap(c, pixmap);
-    }
+  lookAt_ = 0;
+  if (Looking()) return;  // the look under way answers for now too
+  if (owner_ == 0) {
+    EndLook(false, now);
+    return;
   }
-  redirected_ = redirected;
+  // Compositors redirect the root's children (our window's frame, where a window manager
+  // reparents it): the windows from ours up to the root are found first.
+  path_.clear();
+  treeOf_ = window_;
+  treeAsked_ = xcb_query_tree(connection_, treeOf_).sequence;
+  xcb_flush(connection_);
+}
+
+void XPresent::ContinueLook(uint64_t now) {
+  xcb_connection_t* c = connection_;
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (treeAsked_ != 0) {
+    if (xcb_poll_for_reply(c, treeAsked_, &reply, &error) == 0) return;
+    treeAsked_ = 0;
+    std::free(error);
+    const auto tree = Own(static_cast<xcb_query_tree_reply_t*>(reply));
+    path_.push_back(treeOf_);
+    const uint32_t parent = tree ? tree->parent : 0;
+    if (parent != 0 && parent != root_ && path_.size() < 8) {
+      treeOf_ = parent;
+      treeAsked_ = xcb_query_tree(c, parent).sequence;
+    } else {
+      // Naming the pixmap of a window that is not redirected is refused: the pixmap's geometry,
+      // asked after it, is there only for a redirected one.
+      for (const uint32_t w : path_) {
+        const uint32_t pixmap = xcb_generate_id(c);
+        const xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(c, w, pixmap);
+        looks_.push_back({pixmap, named.sequence, xcb_get_geometry(c, pixmap).sequence});
+      }
+    }
+    xcb_flush(c);
+    return;
+  }
+  if (looks_.empty()) return;
+  // The answers come in order: once the last is here, all are.
+  if (xcb_poll_for_reply(c, looks_.back().Geometry, &reply, &error) == 0) return;
+  void* const lastReply = reply;
+  xcb_generic_error_t* const lastError = error;
+  bool redirected = false;
+  for (size_t i = 0; i < looks_.size(); ++i) {
+    const Look& look = looks_[i];
+    reply = lastReply;
+    error = lastError;
+    if (i + 1 < looks_.size()) {
+      reply = nullptr;
+      error = nullptr;
+      xcb_poll_for_reply(c, look.Geometry, &reply, &error);
+    }
+    std::free(error);
+    std::free(xcb_request_check(c, xcb_void_cookie_t{look.Named}));  // answered already: the geometry came after it
+    if (reply != nullptr) {
+      redirected = true;
+      xcb_free_pixmap(c, look.Pixmap);
+    }
+    std::free(reply);
+  }
+  looks_.clear();
+  EndLook(redirected, now);
+}
+
+void XPresent::EndLook(bool redirected, uint64_t now) {
+  redirected_ = owner_ != 0 && redirected;
   if (owner_ == 0)
     lookAt_ = 0;
+  else if (lookAt_ != 0)
+    ;  // asked again meanwhile (a new owner, an expose)
   else if (quickLooks_ + 1 < static_cast<int>(std::size(kLookSoon)))
     lookAt_ = now + kLookSoon[++quickLooks_];
   else
@@ -339,7 +387,6 @@ bool XPresent::Stalled(const BlankClock& clock, uint64_t now) const {
 void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
   // Nothing else comes on this connection: one read takes what has come, the queue gives the rest.
   polled_ = now;
-  // Its round trips may queue events: read below, never left for a wait on the socket.
   if (lookAt_ != 0 && now >= lookAt_ && !failed_) LookForRedirection(now);
   for (xcb_generic_event_t* event = xcb_poll_for_event(connection_); event != nullptr;
        event = xcb_poll_for_queued_event(connection_)) {
@@ -384,6 +431,8 @@ void XPresent::Poll(BlankClock& clock, TickMargin& margin, uint64_t now) {
     }
     std::free(event);
   }
+  // What was read above holds the look's answers too.
+  if (Looking() && !failed_) ContinueLook(now);
   if (xcb_connection_has_error(connection_)) failed_ = true;
 }
 

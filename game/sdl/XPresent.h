@@ -58,7 +58,7 @@ class XPresent {
   void Ask(const BlankClock& clock, uint64_t now);
   // Something may have come: an answer due, a frame out. Reading otherwise costs a system call.
   bool Expecting(uint64_t now) const {
-    return frameOut_ || countOpen_ || (askOpen_ && now >= askDue_) || (lookAt_ != 0 && now >= lookAt_) ||
+    return frameOut_ || countOpen_ || (askOpen_ && now >= askDue_) || (lookAt_ != 0 && now >= lookAt_) || Looking() ||
            now - polled_ > kLookAround;
   }
   // Asks for the server's count of blank `coming`, unless that question is open (see
@@ -84,8 +84,12 @@ class XPresent {
   void FreePixmap();
   // Finds the screen's compositing selection and its owner, and asks to hear of new owners.
   void WatchCompositor();
-  // Asks whether the window or one of its ancestors below the root is redirected.
+  // Asks whether the window or one of its ancestors below the root is redirected. The answers
+  // are taken as they come (ContinueLook), never waited for: a look is a few round trips.
   void LookForRedirection(uint64_t now);
+  void ContinueLook(uint64_t now);
+  void EndLook(bool redirected, uint64_t now);
+  bool Looking() const { return treeAsked_ != 0 || !looks_.empty(); }
   // A new owner of the compositing selection (0: none).
   void OwnerChanged(uint32_t owner, uint64_t now);
   // Shared memory of `bytes`, mapped here and sent to be attached as `segment`; `attach` is
@@ -133,6 +137,17 @@ class XPresent {
   bool redirected_ = false;
   uint64_t lookAt_ = 0;         // when to look for redirection again (0: never, 1: at once)
   int quickLooks_ = 0;          // looks soon after a change, as a compositor redirects after it takes the selection
+  // A look under way: the window whose parent is asked (and the request's sequence number), the
+  // windows from ours up, then for each the pixmap named and the question of its geometry.
+  uint32_t treeOf_ = 0;
+  unsigned treeAsked_ = 0;
+  std::vector<uint32_t> path_;
+  struct Look {
+    uint32_t Pixmap;
+    unsigned Named;
+    unsigned Geometry;
+  };
+  std::vector<Look> looks_;
 };
 
 }  // namespace kloss
