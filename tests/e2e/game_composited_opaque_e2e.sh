@@ -16,7 +16,13 @@ TOP_BAR=1280x32+0+0
 BOTTOM_BAR=1280x32+0+992
 LOGO_PART=484x210+398+520     # game (199,255)..(441,360), in the logo
 BESIDE_LOGO=360x540+900+292   # game (450,130)..(630,400), right of the logo: black in the menu
-menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO_PART")"; }
+# A compositor shows a window only once it has been drawn in: until then the screen is the
+# desktop (Xvfb's grey weave, of mean 0.5), bright in the logo's place too. The menu counts as
+# shown where the logo is lit and the screen as a whole is dark.
+menu_shown() {
+  shot "$1" && above 0.05 "$(mean "$1" "$LOGO_PART")" &&
+    below 0.25 "$(convert "$E2E_TMP/$1.png" -colorspace Gray -format "%[fx:mean]" info:)"
+}
 
 for run in ":" "old:-extension Present"; do
   name=${run%%:*}
@@ -25,7 +31,7 @@ for run in ":" "old:-extension Present"; do
   start_picom --backend xrender
   start_game "$work"
   wait_game_window
-  wait_until "menu ($name)" 15 menu_shown "menu$name"
+  wait_until "the menu, opaque over the desktop (${name:-present})" 15 menu_shown "menu$name"
   # Opaque black where nothing is drawn: the bars and the menu's background.
   for region in "$TOP_BAR" "$BOTTOM_BAR" "$BESIDE_LOGO"; do
     m=$(mean "menu$name" "$region")
