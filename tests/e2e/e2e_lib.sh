@@ -242,6 +242,13 @@ BRICKS=1024x224+0+24     # brick grid, game y 15..154
 FIELD=1024x384+0+256     # between the grid and the bat, game y 160..399
 MENU_TEXT=1024x120+0+72  # the menu's three lines, game y 45..120
 BAT_ROW=672              # screen y through the bat's middle, game y 420
+# menu_shown [name]: the menu is up in a new screenshot (default name "menu"): its logo lit, its
+# status strip black. Both are needed: until the game's first frame the screen may show the
+# desktop behind the window (Xvfb's grey weave), as bright in the logo's place.
+menu_shown() {
+  local name=${1:-menu}
+  shot "$name" && above 0.05 "$(mean "$name" "$LOGO")" && below 0.01 "$(mean "$name" "$STRIP")"
+}
 # The serve screen is up: its status strip is lit.
 serving_shown() { shot serving && above 0.2 "$(mean serving "$STRIP")"; }
 

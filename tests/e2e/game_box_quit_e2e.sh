@@ -12,7 +12,6 @@ set -uo pipefail
 start_x
 now_ns() { date +%s%N; }
 one_box() { [ "$(game_boxes | wc -l)" -eq 1 ]; }
-menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
 # box_processes: the game's child processes, which show its boxes.
 box_processes() { ps -o pid= --ppid "$GAME_PID" | tr -d ' ' | grep .; }
 all_ended() {

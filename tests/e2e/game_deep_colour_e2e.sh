@@ -8,7 +8,6 @@ set -uo pipefail
 . "$(dirname "$0")/e2e_lib.sh"
 
 work=$(game_folder)
-menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && below 0.01 "$(mean "$1" "$STRIP")"; }
 serving_shown() { shot "$1" && above 0.2 "$(mean "$1" "$STRIP")"; }
 # The right part of the status strip, clear of the counter's text.
 PLAIN_STRIP=360x60+640+700

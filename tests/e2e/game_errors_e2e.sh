@@ -9,7 +9,6 @@ set -uo pipefail
 
 box_count() { game_boxes | wc -l; }
 one_box() { [ "$(box_count)" -eq 1 ]; }
-menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
 
 # click_ok <box>: clicks the box's button (centred, in its lower part) with the mouse.
 click_ok() {

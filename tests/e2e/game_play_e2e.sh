@@ -14,7 +14,6 @@ start_game "$work"
 wait_game_window
 
 strip_is_grey() { above 0.2 "$(mean "$1" "$STRIP")"; }
-menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && below 0.01 "$(mean "$1" "$STRIP")"; }
 status_shown() { shot status && below 0.05 "$(mean status "$LOGO")" && below 0.01 "$(mean status "$STRIP")"; }
 serving_shown() { shot serving && strip_is_grey serving; }
 # While the mouse rests, only a moving ball changes the field between two frames.

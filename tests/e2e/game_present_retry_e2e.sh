@@ -11,7 +11,6 @@ work=$(game_folder)
 start_x
 xdpyinfo -queryExtensions >"$E2E_TMP/extensions"
 grep -q Present "$E2E_TMP/extensions" || { echo "SKIP: no Present on Xvfb"; exit 77; }
-menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && below 0.01 "$(mean "$1" "$STRIP")"; }
 through_present() { grep -q 'memfd:klossbana-frame' "/proc/$GAME_PID/maps"; }
 pixmaps() { wc -l <"$log"; }
 quit() {

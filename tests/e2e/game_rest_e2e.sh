@@ -14,7 +14,6 @@ libs=$(pkg-config --cflags --libs xcb xcb-present xcb-damage xcb-xtest) || fail 
 # shellcheck disable=SC2086
 cc -O2 "$(dirname "$0")/rest_watch.c" -o "$E2E_TMP/rest_watch" $libs || fail "cannot build the watcher"
 
-menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
 sound_rests() { wait_until "a resting sound device" 15 sh -c "! grep -qs SDLAudio /proc/$1/task/*/comm"; }
 # Context switches of all the game's threads, voluntary or not.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { printf "%d", s }'; }

@@ -36,7 +36,6 @@ done
 start_x
 start_game "$work" LD_PRELOAD="$E2E_TMP/segment_shim.so" KLOSS_REFUSE_MEMFD=1
 wait_game_window
-menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
 wait_until "menu on a SysV segment" 15 menu_shown
 [ -z "$(game_boxes)" ] || fail "refused memfd: an error box is shown"
 [ "$(segments_of "$GAME_PID")" -eq 1 ] || fail "refused memfd: the game holds $(segments_of "$GAME_PID") segments, not one"

@@ -14,7 +14,6 @@ libs=$(pkg-config --cflags --libs xcb xcb-xtest) || fail "no xcb development fil
 # shellcheck disable=SC2086
 cc -O2 "$(dirname "$0")/pointer_sweep.c" -o "$E2E_TMP/pointer_sweep" $libs || fail "cannot build the pointer mover"
 start_x
-menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
 now_ns() { date +%s%N; }
 # sound_rests <pid>: waits until the game's sound device has closed (its thread is gone); the
 # menu lets it rest after 3 quiet seconds.

@@ -7,8 +7,6 @@ set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
 
-menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
-
 start_x
 export XDG_RUNTIME_DIR="$E2E_TMP/run"  # an empty runtime folder: no Wayland socket in it
 mkdir -m 700 "$XDG_RUNTIME_DIR"

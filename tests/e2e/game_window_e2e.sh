@@ -35,8 +35,6 @@ xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= *//; 
 cmp -s "$E2E_TMP/icon.window" "$E2E_TMP/icon.png" ||
   fail "the window's icon is not our icon: $(head -c 200 "$E2E_TMP/icon.window")"
 
-menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")" && below 0.01 "$(mean menu "$STRIP")"; }
-
 wait_until "menu" 15 menu_shown
 
 # A screen locker grabs pointer and keyboard on the root window while the game has the focus.

@@ -9,7 +9,6 @@ set -uo pipefail
 
 cc -O2 "$(dirname "$0")/focus_none.c" -o "$E2E_TMP/focus_none" -lX11 || fail "cannot build the focusing client"
 work=$(game_folder)
-menu_shown() { shot "$1" && above 0.05 "$(mean "$1" "$LOGO")" && below 0.01 "$(mean "$1" "$STRIP")"; }
 focus_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 for case in pointer-root nobody replaced; do

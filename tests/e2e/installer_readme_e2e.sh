@@ -13,7 +13,6 @@ install_through_dialog "install"
 install_dir="$HOME/.local/opt/Klossbana"
 command=$(sed -n 's/^ *\(cd ~\/.local\/opt\/Klossbana .*\)$/\1/p' "$package/README.txt")
 [ -n "$command" ] || fail "README.txt gives no command that goes into the game's folder: $(cat "$package/README.txt")"
-menu_shown() { shot menu && above 0.05 "$(mean menu "$LOGO")"; }
 
 # run_from_home <command>: runs a README-style command line from the home folder; sets GAME_PID.
 run_from_home() {
