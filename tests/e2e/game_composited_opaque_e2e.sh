@@ -4,9 +4,13 @@
 # opaque, picture and black bars alike (a 5:4 screen letterboxes the 4:3 picture), through
 # Present and the old way; the desktop behind must never show through. picom's own xrender
 # backend blends by the window's alpha (its experimental one paints such a window opaque).
+# segment_shim.c, preloaded, hides Present for the old way (Xvfb always has it).
 set -uo pipefail
 : "${KLOSS_BUILD_DIR:?}" "${KLOSS_SOURCE_DIR:?}"
 . "$(dirname "$0")/e2e_lib.sh"
+
+cc -shared -fPIC -O2 "$(dirname "$0")/segment_shim.c" -o "$E2E_TMP/segment_shim.so" -ldl || fail "cannot build the shim"
+through_present() { grep -q 'memfd:klossbana-frame' "/proc/$GAME_PID/maps"; }
 
 E2E_SCREEN=1280x1024
 E2E_DEPTH=30
@@ -24,24 +28,31 @@ menu_shown() {
     below 0.25 "$(convert "$E2E_TMP/$1.png" -colorspace Gray -format "%[fx:mean]" info:)"
 }
 
-for run in ":" "old:-extension Present"; do
-  name=${run%%:*}
-  E2E_XVFB_ARGS=${run#*:}
+for name in present old; do
   start_x
   start_picom --backend xrender
-  start_game "$work"
+  if [ "$name" = old ]; then
+    start_game "$work" LD_PRELOAD="$E2E_TMP/segment_shim.so" KLOSS_NO_PRESENT=1
+  else
+    start_game "$work"
+  fi
   wait_game_window
-  wait_until "the menu, opaque over the desktop (${name:-present})" 15 menu_shown "menu$name"
+  wait_until "menu, opaque over the desktop ($name)" 15 menu_shown "menu$name"
+  if [ "$name" = old ]; then
+    ! through_present || fail "old: frames through Present, which the server seems to lack"
+  else
+    through_present || fail "present: frames not through Present"
+  fi
   # Opaque black where nothing is drawn: the bars and the menu's background.
   for region in "$TOP_BAR" "$BOTTOM_BAR" "$BESIDE_LOGO"; do
     m=$(mean "menu$name" "$region")
-    below 0.01 "$m" || fail "${name:-present}: the desktop shows through the game at $region (mean $m)"
+    below 0.01 "$m" || fail "$name: the desktop shows through the game at $region (mean $m)"
   done
   m=$(convert "$E2E_TMP/menu$name.png" -colorspace Gray -format "%[fx:mean]" info:)
-  below 0.1 "$m" || fail "${name:-present}: the screen's mean is $m, not the game's dark menu"
+  below 0.1 "$m" || fail "$name: the screen's mean is $m, not the game's dark menu"
   game_key Escape
   wait_exit "$GAME_PID" 10
-  [ "$exit_status" -eq 0 ] || fail "${name:-present}: exit status $exit_status"
+  [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status"
   e2e_cleanup
 done
 echo "game composited opaque e2e: ok"

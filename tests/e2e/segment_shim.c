@@ -4,7 +4,8 @@
    id is stopped (SIGSTOP) right after the first frame memory is made, before the server can
    answer its attach, and KLOSS_STOP_MARK is written. Each shared-memory pixmap asked for adds a
    line to KLOSS_PIXMAP_LOG; the first KLOSS_FAIL_PIXMAPS of them are refused (a depth no
-   server has). */
+   server has). With KLOSS_NO_PRESENT set, the server seems to lack the Present extension (Xvfb
+   cannot be started without it). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -14,8 +15,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/types.h>
+#include <string.h>
 #include <unistd.h>
 #include <xcb/shm.h>
+#include <xcb/xcbext.h>
 
 static void stop_server(void) {
   static int stopped;
@@ -77,4 +80,12 @@ xcb_void_cookie_t xcb_shm_create_pixmap_checked(xcb_connection_t* c, xcb_pixmap_
   const char* fail = getenv("KLOSS_FAIL_PIXMAPS");
   if (fail && ++made <= atol(fail)) depth = 7;
   return real(c, pid, d, w, h, depth, seg, offset);
+}
+
+const xcb_query_extension_reply_t* xcb_get_extension_data(xcb_connection_t* c, xcb_extension_t* ext) {
+  static const xcb_query_extension_reply_t* (*real)(xcb_connection_t*, xcb_extension_t*);
+  static xcb_query_extension_reply_t absent;
+  if (!real) real = (const xcb_query_extension_reply_t* (*)(xcb_connection_t*, xcb_extension_t*))dlsym(RTLD_NEXT, "xcb_get_extension_data");
+  if (getenv("KLOSS_NO_PRESENT") && strcmp(ext->name, "Present") == 0) return &absent;
+  return real(c, ext);
 }
