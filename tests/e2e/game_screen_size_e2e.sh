@@ -76,12 +76,16 @@ for mode in openbox none none-without-shm; do
   wait_for 20 eval 'win=$(window_of "$GAME_PID")' || fail "$mode: no game window"
   fit 1280 1024
   wait_until "$mode: window covering 1280x1024" 20 covers 1280 1024
-  grep -q "memfd:klossbana-frame" "/proc/$GAME_PID/maps" && echo "$mode: frames through Present" || echo "$mode: frames the old way"
   xdotool windowfocus "$win"
   xdotool key --clearmodifiers 2
   # A change while the level is set up (its status screens last seconds).
   resize_to 1024 768
   wait_until "$mode: serving screen after a change during the set-up" 20 serving_shown
+  if grep -q "memfd:klossbana-frame" "/proc/$GAME_PID/maps"; then
+    [ "$mode" != none-without-shm ] || fail "$mode: frames through Present on a server without shared memory"
+  else
+    [ "$mode" = none-without-shm ] || fail "$mode: frames the old way, not through Present"
+  fi
   follows
   resize_to 1600 1200
   follows
