@@ -42,7 +42,11 @@ void BlankClock::Blank(uint64_t msc, uint64_t ust, uint64_t now) {
     // clock that changed.
     if (!consistent && count_ >= 2 && ++strikes_ < 2) return;
     strikes_ = 0;
-    if (!consistent) count_ = 0;
+    if (!consistent) {
+      // Another rhythm: how far blanks came from the old one says nothing of the new one's jitter.
+      count_ = 0;
+      misses_ = {};
+    }
   }
   if (count_ == 0) {
     first_ = 0;

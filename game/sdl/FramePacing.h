@@ -36,6 +36,7 @@ class BlankClock {
     count_ = 0;
     early_ = 0;
     strikes_ = 0;
+    misses_ = {};
   }
 
   // Enough consistent reports of a period between the fastest and the slowest.

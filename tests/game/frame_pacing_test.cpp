@@ -116,6 +116,38 @@ TEST(BlankClock, OneLateReportIsForgivenTwoChangeTheClock) {
   EXPECT_NEAR(clock.Period(), faster.period, 50);
 }
 
+TEST(BlankClock, TheJitterIsTheCurrentRhythmsOwn) {
+  const Display display{16667, 300};
+  struct Case {
+    const char* what;
+    bool reset;      // the clock is forgotten (blanks stopped, another display) ...
+    uint64_t shift;  // ... or the blanks move by this many µs (a display that restarts them)
+  };
+  const std::vector<Case> cases = {
+      {"a display that restarts its blanks 8 ms later", false, 8000},
+      {"a clock forgotten after a busy server's late report", true, 0},
+  };
+  for (const Case& c : cases) {
+    BlankClock clock;
+    uint64_t m = display.FirstMsc();
+    Learn(clock, display, m, 40);
+    m += 40;
+    EXPECT_LE(clock.Jitter(), 400u) << c.what << ": the steady display's own jitter";
+    if (c.reset) {
+      clock.Blank(m, display.TimeOf(m) + 6000, display.TimeOf(m) + 6100);  // forgiven, but counted
+      ++m;
+      EXPECT_GE(clock.Jitter(), 5000u) << c.what;
+      clock.Reset();
+    }
+    for (int i = 0; i < 10; ++i, ++m) {
+      const uint64_t at = display.TimeOf(m) + c.shift;
+      clock.Blank(m, at, at + 200);
+    }
+    ASSERT_TRUE(clock.Steady()) << c.what;
+    EXPECT_LE(clock.Jitter(), 400u) << c.what << ": the blanks before the change count no more";
+  }
+}
+
 TEST(BlankClock, AnAnswerBeforeTheBlankMeansACountThatTurnsEarly) {
   const Display display{16667};
   BlankClock clock;
