@@ -23,7 +23,7 @@ int32_t BatDeflection(int8_t offset) {
   return 0;
 }
 
-// The collision step's tests, shared with the question whether it would do anything.
+// The ball is on a wall line, where the collision step sounds the wall (turned or not).
 bool OnWallLine(int32_t ballX, int32_t ballY, int32_t halfW, int32_t halfH, int32_t width) {
   return ballX <= halfW || ballX >= width - halfW || ballY <= halfH;
 }
